@@ -1,0 +1,94 @@
+#include "assets/font_set.h"
+
+#include <allegro.h>
+
+#include <array>
+
+#include "game/failure.h"
+
+namespace {
+
+constexpr int kCellSize = 16;  // pixels, square
+
+constexpr std::array<short, 256> buildGlyphTable() {
+    std::array<short, 256> table{};
+    for (short& cell : table) {
+        cell = -1;
+    }
+    for (int letter = 0; letter < 26; ++letter) {
+        table['A' + letter] = static_cast<short>(letter);
+        table['a' + letter] = static_cast<short>(letter);
+    }
+    const char signs[] = " .?!+-$%";
+    for (int i = 0; signs[i] != '\0'; ++i) {
+        table[static_cast<unsigned char>(signs[i])] = static_cast<short>(26 + i);
+    }
+    for (int digit = 0; digit < 10; ++digit) {
+        table['0' + digit] = static_cast<short>(34 + digit);
+    }
+    table['('] = 44;
+    table[')'] = 45;
+    table[0xA9] = 46;  // the copyright sign in Latin-1
+    table['"'] = 47;
+    return table;
+}
+
+// Cell index of each byte, -1 for none.
+constexpr std::array<short, 256> kGlyphCells = buildGlyphTable();
+
+struct SheetFile {
+    BITMAP* FontSet::*field;
+    const char* path;
+};
+
+// The first missing sheet in this order is the one that stops start-up.
+constexpr SheetFile kSheetFiles[] = {
+    {&FontSet::plain, "font/font.bmp"},     {&FontSet::red, "font/fontred.bmp"},
+    {&FontSet::blue, "font/fontblue.bmp"},  {&FontSet::green, "font/fontgrn.bmp"},
+    {&FontSet::yellow, "font/fontyel.bmp"}, {&FontSet::other, "font/fontoth.bmp"},
+};
+
+}  // namespace
+
+int glyphCellX(unsigned char byte) {
+    int cell = kGlyphCells[byte];
+    return cell < 0 ? -1 : cell * kCellSize;
+}
+
+void FontSet::startUp() {
+    for (const SheetFile& sheet : kSheetFiles) {
+        this->*sheet.field = load_bitmap(sheet.path, nullptr);
+        if (this->*sheet.field == nullptr) {
+            throw kGraphicMissing;
+        }
+    }
+    current = plain;
+}
+
+void FontSet::shutDown() {
+    for (const SheetFile& sheet : kSheetFiles) {
+        destroy_bitmap(this->*sheet.field);
+        this->*sheet.field = nullptr;
+    }
+    current = nullptr;
+}
+
+void FontSet::use(BITMAP* sheet) { current = sheet; }
+
+void FontSet::drawText(BITMAP* target, std::string_view text, int x, int y) const {
+    int column = 0;
+    int lineY = y;
+    for (char c : text) {
+        if (c == '\n') {
+            lineY += kCellSize;
+            column = 0;
+            continue;
+        }
+        int cellX = glyphCellX(static_cast<unsigned char>(c));
+        if (cellX >= 0) {
+            masked_blit(current, target, cellX, 0, x + kCellSize * column, lineY, kCellSize,
+                        kCellSize);
+        }
+        ++column;
+    }
+}

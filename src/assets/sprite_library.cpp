@@ -1,0 +1,46 @@
+#include "assets/sprite_library.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+
+BITMAP* SpriteLibrary::load(const std::string& path) {
+    auto found = std::find(paths.begin(), paths.end(), path);
+    if (found != paths.end()) {
+        auto index = found - paths.begin();
+        ++useCounts[index];
+        return bitmaps[index];
+    }
+    BITMAP* bitmap = load_bitmap(path.c_str(), nullptr);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    paths.push_back(path);
+    bitmaps.push_back(bitmap);
+    useCounts.push_back(1);
+    return bitmap;
+}
+
+void SpriteLibrary::release(BITMAP* bitmap) {
+    if (bitmap == nullptr) {
+        return;
+    }
+    auto found = std::find(bitmaps.begin(), bitmaps.end(), bitmap);
+    if (found == bitmaps.end()) {
+        return;
+    }
+    auto index = found - bitmaps.begin();
+    if (--useCounts[index] > 0) {
+        return;
+    }
+    destroy_bitmap(bitmap);
+    paths.erase(paths.begin() + index);
+    bitmaps.erase(bitmaps.begin() + index);
+    useCounts.erase(useCounts.begin() + index);
+}
+
+void SpriteLibrary::shutDown() {
+    paths = {};
+    bitmaps = {};
+    useCounts = {};
+}

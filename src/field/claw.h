@@ -1,0 +1,19 @@
+// A bonus item: left by some destroyed UFOs, it falls and is worth points when caught.
+#pragma once
+
+struct BITMAP;
+struct SpriteLibrary;
+
+constexpr int kClawCount = 3;
+
+struct Claw {
+    int x = 0;  // left edge of the 32 x 32 box
+    int y = 0;
+    BITMAP* sprite = nullptr;  // shared by the three claws through the sprite library
+    bool active = false;       // falling
+
+    // Throws error code 40 when the picture is missing.
+    void startUp(SpriteLibrary& library);
+    void shutDown(SpriteLibrary& library);
+
+};

@@ -1,0 +1,23 @@
+#include "field/sprite_loading.h"
+
+#include "assets/sprite_library.h"
+#include "game/failure.h"
+
+void loadSpriteGroup(SpriteLibrary& library, const char* const* paths, BITMAP** bitmaps,
+                     std::size_t count) {
+    bool complete = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        bitmaps[i] = library.load(paths[i]);
+        complete = complete && bitmaps[i] != nullptr;
+    }
+    if (!complete) {
+        throw kGraphicMissing;
+    }
+}
+
+void releaseSpriteGroup(SpriteLibrary& library, BITMAP** bitmaps, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        library.release(bitmaps[i]);
+        bitmaps[i] = nullptr;
+    }
+}

@@ -1,0 +1,30 @@
+// The player's ship: steered along the bottom of the field, it fires the four
+// laser shots and carries the score, the lives and its own explosion.
+#pragma once
+
+#include "field/laser_shot.h"
+
+struct BITMAP;
+struct SpriteLibrary;
+
+constexpr int kShotCount = 4;
+
+struct Starship {
+    BITMAP* frames[2] = {};           // engine flicker, shared through the sprite library
+    BITMAP* explosionFrames[4] = {};  // shared through the sprite library
+    LaserShot shots[kShotCount];
+    int engineFrame = 0;  // 0..3
+    int x = 0;            // left edge of the 32 x 32 box
+    int y = 0;
+    int lives = 0;  // the ship in play included
+    // -1: out of play (between lives); 0: in play; 1..31: frames since the hit
+    int explosionTimer = 0;
+    int score = 0;
+    bool exploding = false;
+
+    // Throws error code 40 when a picture is missing.
+    void startUp(SpriteLibrary& library);
+    void shutDown(SpriteLibrary& library);
+
+    void moveTo(int x, int y);
+};

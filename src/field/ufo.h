@@ -1,0 +1,32 @@
+// The enemies: eight records reused for the whole run, each launched from the
+// horizon, diving at the ship and firing its three bullets.
+#pragma once
+
+#include "field/ufo_bullet.h"
+
+struct BITMAP;
+struct SpriteLibrary;
+
+constexpr int kUfoCount = 8;
+constexpr int kBulletsPerUfo = 3;
+
+struct Ufo {
+    int x = 0;  // left edge of the 32 x 32 box; always even
+    int y = 0;
+    int animFrame = 0;       // 0..5
+    int explosionFrame = 0;  // 0..11; 0 whenever no explosion runs
+    int dx = 0;              // sideways speed: -4, -2, 0, 2 or 4
+    bool active = false;     // in flight
+    bool exploding = false;  // explosion running, or parked out of sight
+    BITMAP* frames[3] = {};  // shared through the sprite library
+    BITMAP* explosionFrames[4] = {};
+    UfoBullet bullets[kBulletsPerUfo];
+
+    // Throws error code 40 when a picture is missing.
+    void startUp(SpriteLibrary& library);
+    void shutDown(SpriteLibrary& library);
+
+    // Clears the field of this UFO without freeing the record at once: it runs
+    // out an explosion above the screen and is free after at most 12 frames.
+    void park();
+};

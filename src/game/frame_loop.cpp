@@ -1,0 +1,105 @@
+#include "game/frame_loop.h"
+
+#include <allegro.h>
+
+#include "game/game_state.h"
+#include "game/platform.h"
+
+namespace {
+
+constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
+constexpr int kStartLives = 4;        // the opening "READY!" takes one away
+constexpr int kWaveUfos = 30;
+constexpr int kStartBonus = 60;  // seconds
+constexpr int kFirstExtraLifeScore = 30000;
+
+bool exitKeyDown() { return key[KEY_Q] || key[KEY_X]; }
+
+void pollInput() {
+    poll_keyboard();
+    poll_joystick();
+}
+
+}  // namespace
+
+void runFrameLoop() {
+    while (game.running) {
+        runFramePass();
+    }
+}
+
+FrameKind runFramePass() {
+    FrameKind kind;
+    if (game.attractMode) {
+        kind = FrameKind::attract;
+        attractFrame();
+    } else if (game.starship.explosionTimer < 0) {
+        kind = FrameKind::betweenLives;
+        betweenLivesFrame();
+    } else {
+        kind = FrameKind::play;
+        playFrame();
+    }
+    finishFrame();
+    return kind;
+}
+
+void attractFrame() {
+    if (key[KEY_ENTER] || joy[0].button[0].b) {
+        startNewGame();
+    }
+    game.soundBank.stopBackground();
+    clear_bitmap(game.backBuffer);
+    pollInput();
+    game.running = !exitKeyDown();
+    game.attractCounter = (game.attractCounter + 1) % kAttractFrames;
+}
+
+void betweenLivesFrame() {
+    game.soundBank.stopBackground();
+    clear_bitmap(game.backBuffer);
+}
+
+void playFrame() {
+    clear_bitmap(game.backBuffer);
+    pollInput();
+    game.running = !exitKeyDown();
+}
+
+void finishFrame() {
+    platform::waitForTick(game.tick);
+    vsync();
+    acquire_screen();
+    blit(game.backBuffer, screen, 0, 0, 0, 0, game.backBuffer->w, game.backBuffer->h);
+    release_screen();
+}
+
+void startNewGame() {
+    game.attractMode = false;
+    game.level = 1;
+    game.bonus = kStartBonus;
+    game.attractCounter = 0;
+    game.ufosLeft = kWaveUfos;
+    game.ufosActive = 0;
+    game.waveEndTimer = -1;
+    game.nextLifeScore = kFirstExtraLifeScore;
+
+    Starship& ship = game.starship;
+    ship.lives = kStartLives;
+    ship.score = 0;
+    ship.exploding = false;
+    ship.explosionTimer = -1;
+
+    game.soundBank.play(game.soundBank.gameStart);
+
+    for (int i = 0; i < kUfoCount; ++i) {
+        game.ufos[i].dx = 0;
+        game.ufos[i].park();
+        if (i < kClawCount) {
+            game.claws[i].active = false;
+        }
+        if (i < kShotCount) {
+            ship.shots[i].active = false;
+        }
+    }
+}

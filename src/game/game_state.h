@@ -1,0 +1,56 @@
+// The one record of everything global to the game: loop and mode flags, the
+// progress of the game in play, the fire latch, and every object and asset.
+#pragma once
+
+#include <atomic>
+
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
+#include "assets/sprite_library.h"
+#include "field/claw.h"
+#include "field/starship.h"
+#include "field/ufo.h"
+#include "screens/backdrop.h"
+
+struct BITMAP;
+
+struct GameState {
+    // Loop and mode.
+    bool running = false;
+    std::atomic<bool> tick{false};  // set by the timer thread, cleared by the frame end
+    bool attractMode = false;
+    int attractCounter = 0;  // 0..999
+    int messageCounter = 0;  // 0..126
+
+    // Game in play.
+    int level = 0;
+    int ufosLeft = 0;       // -1 once the wave's end is registered
+    int ufosActive = 0;     // 0..8
+    int waveEndTimer = 0;   // -1 while a wave runs; 0..399 into the wave-end phase
+    int bonus = 0;          // in seconds, paid at 100 points each
+    int bonusClock = 0;     // clock reading, in milliseconds, at the last bonus step
+    int nextLifeScore = 0;  // the score to exceed for the next extra life
+    int hiScore = 0;
+
+    // Input.
+    bool fireLatch = false;  // fire held since the last attempt
+
+    // Objects and assets, built once at start-up and given back at shutdown.
+    BITMAP* backBuffer = nullptr;
+    SpriteLibrary spriteLibrary;
+    Starship starship;
+    BITMAP* livesIcon = nullptr;
+    BITMAP* logo = nullptr;
+    Ufo ufos[kUfoCount];
+    Claw claws[kClawCount];
+    SoundBank soundBank;
+    FontSet fontSet;
+    HorizonLines horizonLines;
+    Starfield starfield;
+};
+
+extern GameState game;
+
+// Puts every value back to its state before start-up (for the test harnesses,
+// which start the game many times in one process).
+void resetGameState();

@@ -1,0 +1,17 @@
+// The game's edges to the machine that are not the game library's: the
+// millisecond clock and the wait for the timer tick. Headless builds swap this
+// file for a scripted one.
+#pragma once
+
+#include <atomic>
+
+namespace platform {
+
+// Elapsed real time in milliseconds on a monotonic clock, from near 0 at
+// program start (a signed 32-bit count lasts about 24 days).
+int clock();
+
+// Returns once the tick has come, and clears it.
+void waitForTick(std::atomic<bool>& tick);
+
+}  // namespace platform

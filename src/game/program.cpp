@@ -1,0 +1,24 @@
+#include "game/program.h"
+
+#include <new>
+
+#include "game/failure.h"
+#include "game/frame_loop.h"
+#include "game/startup.h"
+#include "store/hi_score.h"
+
+int runProgram() {
+    try {
+        startUp();
+        runFrameLoop();
+        shutDown();
+        writeHiScore();
+        return 0;
+    } catch (int code) {
+        reportStartupFailure(code);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        reportStartupFailure(kOutOfMemory);
+        return 1;
+    }
+}

@@ -1,0 +1,11 @@
+// The program's life outside the frame loop: start-up builds every object and
+// loads every asset once; shutdown gives them back in reverse.
+#pragma once
+
+// Throws an error code (see failure.h) at the first step that fails; no later
+// step is done.
+void startUp();
+// Everything start-up built, given back; the hi-score is written by the caller.
+void shutDown();
+// The 60 Hz timer callback: it only raises the tick.
+void onTimerTick();

@@ -1,0 +1,24 @@
+// The play field's depth: horizon lines running towards the viewer and stars
+// drifting up the sky. Built at start-up and never reset.
+#pragma once
+
+struct BITMAP;
+
+constexpr int kHorizonLineCount = 5;
+constexpr int kStarCount = 30;
+
+struct HorizonLines {
+    int y[kHorizonLineCount] = {};  // upper row of each line; even, 280..484
+
+    void startUp();
+};
+
+struct Starfield {
+    // In 2 x 2 pixel cells: x 0..223, y 0..139.
+    int x[kStarCount] = {};
+    int y[kStarCount] = {};
+    int colour[kStarCount] = {};  // packed for the screen's colour depth
+
+    // Draws on rand.
+    void startUp();
+};

@@ -1,0 +1,62 @@
+#include "fixture.h"
+
+#include <allegro.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "game/game_state.h"
+#include "game/startup.h"
+
+namespace fs = std::filesystem;
+
+std::string enterScratchDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "quasarkin-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr) {
+        ADD_FAILURE() << "cannot make a scratch directory";
+        return {};
+    }
+    fs::path directory(made);
+    for (const char* folder : {"sprites", "font", "sound"}) {
+        fs::create_directory_symlink(fs::path(QUASARKIN_DATA_DIR) / folder, directory / folder);
+    }
+    fs::current_path(directory);
+    return directory.string();
+}
+
+void GameTest::SetUp() {
+    previousDirectory = fs::current_path().string();
+    scratch = enterScratchDirectory();
+    headless::reset();
+    headless::script.echoMessages = false;
+    resetGameState();
+}
+
+void GameTest::TearDown() {
+    if (started) {
+        stopGame();
+    }
+    for (int i = 0; i < KEY_MAX; ++i) {
+        key[i] = 0;
+    }
+    joy[0] = JOYSTICK_INFO{};
+    fs::current_path(previousDirectory);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+}
+
+void GameTest::startGame() {
+    try {
+        startUp();
+        started = true;
+    } catch (int code) {
+        FAIL() << "start-up failed with code " << code;
+    }
+}
+
+void GameTest::stopGame() {
+    shutDown();
+    started = false;
+}

@@ -1,0 +1,3 @@
+#include "pictures.h"
+
+bool writePictures(const std::string&, const std::string&) { return false; }

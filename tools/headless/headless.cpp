@@ -1,0 +1,182 @@
+// Link-time replacements (the linker's --wrap) for the library calls that need
+// a display, a sound card or a timer thread, and for the C library's random
+// numbers. Every other library call runs for real on the headless system driver.
+#include "headless.h"
+
+#include <allegro.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/game_state.h"
+#include "game/platform.h"
+
+namespace headless {
+
+Script script;
+
+void reset() { script = Script{}; }
+
+const char* sampleName(const SAMPLE* sample) {
+    struct Named {
+        SAMPLE* SoundBank::*field;
+        const char* name;
+    };
+    static const Named kNames[] = {
+        {&SoundBank::laser, "laser"},
+        {&SoundBank::background, "background"},
+        {&SoundBank::ufoBullet, "ufoBullet"},
+        {&SoundBank::enemyExplosion, "enemyExplosion"},
+        {&SoundBank::playerExplosion, "playerExplosion"},
+        {&SoundBank::gameStart, "gameStart"},
+        {&SoundBank::levelEnd, "levelEnd"},
+        {&SoundBank::claw, "claw"},
+    };
+    for (const Named& named : kNames) {
+        if (sample != nullptr && game.soundBank.*named.field == sample) {
+            return named.name;
+        }
+    }
+    return "?";
+}
+
+std::vector<std::string> startedSamples() {
+    std::vector<std::string> names;
+    for (const SoundCall& call : script.soundCalls) {
+        if (call.started) {
+            names.emplace_back(sampleName(call.sample));
+        }
+    }
+    return names;
+}
+
+}  // namespace headless
+
+namespace {
+
+BITMAP* memoryScreen = nullptr;
+
+bool failing(headless::Step step) {
+    if (headless::script.failing != step) {
+        return false;
+    }
+    std::snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "scripted failure");
+    return true;
+}
+
+void dropMemoryScreen() {
+    if (memoryScreen != nullptr) {
+        if (screen == memoryScreen) {
+            screen = nullptr;
+        }
+        destroy_bitmap(memoryScreen);
+        memoryScreen = nullptr;
+    }
+}
+
+}  // namespace
+
+namespace platform {
+
+int clock() { return headless::script.clockMs; }
+
+void waitForTick(std::atomic<bool>& tick) { tick.store(false); }
+
+}  // namespace platform
+
+extern "C" {
+
+int __real__install_allegro_version_check(int, int*, int (*)(void (*)(void)), int);
+void __real_allegro_exit(void);
+void __real_srand(unsigned);
+int __real_rand(void);
+BITMAP* __real_create_bitmap(int, int);
+
+int __wrap__install_allegro_version_check(int, int* errnoPointer,
+                                          int (*atexitPointer)(void (*)(void)), int version) {
+    if (failing(headless::Step::allegroInit)) {
+        return -1;
+    }
+    return __real__install_allegro_version_check(SYSTEM_NONE, errnoPointer, atexitPointer,
+                                                 version);
+}
+
+void __wrap_allegro_exit(void) {
+    dropMemoryScreen();
+    __real_allegro_exit();
+}
+
+int __wrap_install_keyboard(void) { return failing(headless::Step::installKeyboard) ? -1 : 0; }
+int __wrap_install_timer(void) { return failing(headless::Step::installTimer) ? -1 : 0; }
+// No joystick: joy[] stays as the caller writes it.
+int __wrap_install_joystick(int) { return -1; }
+void __wrap_remove_joystick(void) {}
+
+int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
+    if (card == GFX_TEXT) {
+        dropMemoryScreen();
+        return 0;
+    }
+    if (failing(headless::Step::setGfxMode)) {
+        return -1;
+    }
+    dropMemoryScreen();
+    memoryScreen = __real_create_bitmap(width, height);
+    screen = memoryScreen;
+    return memoryScreen != nullptr ? 0 : -1;
+}
+
+BITMAP* __wrap_create_bitmap(int width, int height) {
+    if (failing(headless::Step::createBitmap)) {
+        return nullptr;
+    }
+    return __real_create_bitmap(width, height);
+}
+
+void __wrap_vsync(void) {}
+
+int __wrap_install_sound(int, int, const char*) {
+    return failing(headless::Step::installSound) ? -1 : 0;
+}
+void __wrap_remove_sound(void) {}
+
+int __wrap_play_sample(const SAMPLE* sample, int volume, int pan, int frequency, int loop) {
+    headless::script.soundCalls.push_back({true, sample, volume, pan, frequency, loop});
+    return 0;
+}
+
+void __wrap_stop_sample(const SAMPLE* sample) {
+    headless::script.soundCalls.push_back({false, sample, 0, 0, 0, 0});
+}
+
+int __wrap_install_int_ex(void (*)(void), long) {
+    return failing(headless::Step::installIntEx) ? -1 : 0;
+}
+void __wrap_remove_int(void (*)(void)) {}
+
+void __wrap_allegro_message(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    headless::script.messages.emplace_back(text);
+    if (headless::script.echoMessages) {
+        std::fputs(text, stderr);
+    }
+}
+
+void __wrap_srand(unsigned) { __real_srand(headless::script.seed); }
+
+int __wrap_rand(void) {
+    ++headless::script.randCalls;
+    if (!headless::script.rolls.empty()) {
+        int roll = headless::script.rolls.front();
+        headless::script.rolls.pop_front();
+        return roll;
+    }
+    return __real_rand();
+}
+
+}  // extern "C"

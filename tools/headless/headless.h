@@ -1,0 +1,57 @@
+// The game without a display, a sound card or a timer, for the tests and the
+// replay tool: the library's edges are replaced at link time (see the wraps in
+// headless.cpp), and this is how the caller scripts and observes them.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct SAMPLE;
+
+namespace headless {
+
+// A start-up step of the library that can be made to fail.
+enum class Step {
+    none,
+    allegroInit,
+    installKeyboard,
+    installTimer,
+    setGfxMode,
+    createBitmap,
+    installSound,
+    installIntEx,
+};
+
+struct SoundCall {
+    bool started;  // play_sample, or stop_sample when false
+    const SAMPLE* sample;
+    int volume;
+    int pan;
+    int frequency;
+    int loop;
+};
+
+struct Script {
+    unsigned seed = 1;       // what srand receives in place of the time
+    int clockMs = 0;         // what the game's clock reads
+    std::deque<int> rolls;   // results for the next rand() calls; real rand() when empty
+    Step failing = Step::none;
+    std::vector<SoundCall> soundCalls;
+    std::vector<std::string> messages;  // allegro_message texts
+    int randCalls = 0;
+    bool echoMessages = true;  // also print allegro_message texts to stderr
+};
+
+extern Script script;
+
+// A fresh script; the memory screen, if any, stays until the library shuts down.
+void reset();
+
+// The sound bank's field name for a sample ("laser", "background", ...), or "?".
+const char* sampleName(const SAMPLE* sample);
+
+// Names of the samples started with play_sample, in order, since the last clear.
+std::vector<std::string> startedSamples();
+
+}  // namespace headless

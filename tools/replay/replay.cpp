@@ -1,0 +1,223 @@
+// quasarkin-replay: runs the real start-up and frame loop without a display,
+// sound card or timer, with scripted input and clock, and writes down what
+// happened frame by frame. Run it from a directory that holds the assets.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/failure.h"
+#include "game/frame_loop.h"
+#include "game/game_state.h"
+#include "game/startup.h"
+#include "headless.h"
+#include "replay_log.h"
+
+namespace {
+
+constexpr int kFramesPerSecond = 60;
+
+struct Options {
+    long frames = 0;
+    unsigned seed = 1;
+    std::string inputPath;
+    std::string logPath;
+    std::set<long> snapFrames;
+    std::string snapDir;
+};
+
+// The inputs held from a frame on, until the next change.
+struct InputChange {
+    long frame;
+    std::vector<std::string> names;
+};
+
+[[noreturn]] void usage(const char* problem) {
+    std::fprintf(stderr,
+                 "quasarkin-replay: %s\n"
+                 "usage: quasarkin-replay --frames N [--seed S] [--input FILE] [--log FILE]\n"
+                 "                        [--snap F1,F2,... --snap-dir DIR]\n",
+                 problem);
+    std::exit(2);
+}
+
+long parseNumber(const char* text, const char* what) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0) {
+        std::string problem = std::string("bad ") + what + ": " + text;
+        usage(problem.c_str());
+    }
+    return value;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    bool haveFrames = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (i + 1 >= argc) {
+            usage(("missing value after " + flag).c_str());
+        }
+        const char* value = argv[++i];
+        if (flag == "--frames") {
+            options.frames = parseNumber(value, "frame count");
+            haveFrames = true;
+        } else if (flag == "--seed") {
+            options.seed = static_cast<unsigned>(parseNumber(value, "seed"));
+        } else if (flag == "--input") {
+            options.inputPath = value;
+        } else if (flag == "--log") {
+            options.logPath = value;
+        } else if (flag == "--snap") {
+            std::stringstream list(value);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                options.snapFrames.insert(parseNumber(item.c_str(), "snap frame"));
+            }
+        } else if (flag == "--snap-dir") {
+            options.snapDir = value;
+        } else {
+            usage(("unknown option " + flag).c_str());
+        }
+    }
+    if (!haveFrames) {
+        usage("--frames is required");
+    }
+    if (!options.snapFrames.empty() && options.snapDir.empty()) {
+        usage("--snap needs --snap-dir");
+    }
+    return options;
+}
+
+const std::set<std::string> kInputNames = {"ENTER", "Q",        "X",         "LEFT",    "RIGHT",
+                                           "LCTRL", "JOY_LEFT", "JOY_RIGHT", "JOY_FIRE"};
+
+std::vector<InputChange> readInput(const std::string& path) {
+    std::vector<InputChange> changes;
+    if (path.empty()) {
+        return changes;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        usage(("cannot read input file " + path).c_str());
+    }
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(file, line)) {
+        ++lineNumber;
+        std::stringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') {
+            continue;
+        }
+        InputChange change{parseNumber(word.c_str(), "input frame"), {}};
+        while (words >> word) {
+            bool known = kInputNames.count(word) > 0 || word.rfind("JOYX=", 0) == 0;
+            if (!known) {
+                std::string problem =
+                    path + ":" + std::to_string(lineNumber) + ": unknown input " + word;
+                usage(problem.c_str());
+            }
+            change.names.push_back(word);
+        }
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+void holdInputs(const std::vector<std::string>& names) {
+    for (int i = 0; i < KEY_MAX; ++i) {
+        key[i] = 0;
+    }
+    JOYSTICK_INFO& stick = joy[0];
+    stick.stick[0].axis[0] = JOYSTICK_AXIS_INFO{};
+    stick.button[0].b = 0;
+    for (const std::string& name : names) {
+        if (name == "ENTER") {
+            key[KEY_ENTER] = 1;
+        } else if (name == "Q") {
+            key[KEY_Q] = 1;
+        } else if (name == "X") {
+            key[KEY_X] = 1;
+        } else if (name == "LEFT") {
+            key[KEY_LEFT] = 1;
+        } else if (name == "RIGHT") {
+            key[KEY_RIGHT] = 1;
+        } else if (name == "LCTRL") {
+            key[KEY_LCONTROL] = 1;
+        } else if (name == "JOY_LEFT") {
+            stick.stick[0].axis[0].d1 = 1;
+        } else if (name == "JOY_RIGHT") {
+            stick.stick[0].axis[0].d2 = 1;
+        } else if (name == "JOY_FIRE") {
+            stick.button[0].b = 1;
+        } else {
+            stick.stick[0].axis[0].pos = std::atoi(name.c_str() + 5);
+        }
+    }
+}
+
+void snapshot(const Options& options, long frame) {
+    std::string path = options.snapDir + "/" + std::to_string(frame) + ".bmp";
+    if (save_bmp(path.c_str(), game.backBuffer, nullptr) != 0) {
+        std::fprintf(stderr, "quasarkin-replay: cannot write %s\n", path.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    std::vector<InputChange> changes = readInput(options.inputPath);
+    std::FILE* log = nullptr;
+    if (!options.logPath.empty()) {
+        log = std::fopen(options.logPath.c_str(), "w");
+        if (log == nullptr) {
+            usage(("cannot write log file " + options.logPath).c_str());
+        }
+    }
+
+    headless::reset();
+    headless::script.seed = options.seed;
+    try {
+        startUp();
+    } catch (int code) {
+        reportStartupFailure(code);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        reportStartupFailure(kOutOfMemory);
+        return 1;
+    }
+
+    std::size_t nextChange = 0;
+    for (long frame = 0; frame < options.frames && game.running; ++frame) {
+        while (nextChange < changes.size() && changes[nextChange].frame <= frame) {
+            holdInputs(changes[nextChange].names);
+            ++nextChange;
+        }
+        headless::script.clockMs = static_cast<int>(frame * 1000 / kFramesPerSecond);
+        headless::script.soundCalls.clear();
+        FrameKind kind = runFramePass();
+        if (log != nullptr) {
+            writeFrameLog(log, frame, kind);
+        }
+        if (options.snapFrames.count(frame) > 0) {
+            snapshot(options, frame);
+        }
+    }
+    if (log != nullptr) {
+        std::fclose(log);
+    }
+    shutDown();
+    return 0;
+}

@@ -1,0 +1,9 @@
+// One line of JSON per frame: the routine that ran, the game state, and the
+// samples started in the frame.
+#pragma once
+
+#include <cstdio>
+
+#include "game/frame_loop.h"
+
+void writeFrameLog(std::FILE* log, long frame, FrameKind kind);
