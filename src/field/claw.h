@@ -15,5 +15,4 @@ struct Claw {
     // Throws error code 40 when the picture is missing.
     void startUp(SpriteLibrary& library);
     void shutDown(SpriteLibrary& library);
-
 };

@@ -8,8 +8,8 @@ struct BITMAP;
 int depthBand(int y);
 
 struct LaserShot {
-    int x = 0;     // the ship's x at launch; never changes in flight
-    int y = 0;     // top of the shot
+    int x = 0;  // the ship's x at launch; never changes in flight
+    int y = 0;  // top of the shot
     bool active = false;
     int band = 0;  // depth band of the launch height, kept for the hit test
 

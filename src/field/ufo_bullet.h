@@ -17,5 +17,4 @@ struct UfoBullet {
     // Throws error code 40 when the picture is missing.
     void startUp(SpriteLibrary& library);
     void shutDown(SpriteLibrary& library);
-
 };

@@ -9,20 +9,26 @@ namespace {
 struct FailureText {
     int code;
     const char* text;
-    bool withLibraryError;  // append the library's own explanation
+    // Appended after a colon: the library's own explanation when it gives
+    // one, this otherwise; nullptr for a message that stands alone.
+    const char* usualReason;
 };
 
 constexpr FailureText kFailureTexts[] = {
-    {kGraphicMissing, "Error 40: Graphic missing from library.", false},
-    {kSoundMissing, "Error 15: Missing sound sample(s).", false},
-    {kLibraryFailed, "Error 60: The game library could not start (allegro_init)", true},
-    {kKeyboardFailed, "Error 61: The keyboard could not be installed (install_keyboard)", true},
-    {kTimerFailed, "Error 62: The timer could not be installed (install_timer)", true},
-    {kScreenFailed, "Error 63: The 640 x 480 full-screen display could not be opened (set_gfx_mode)",
-     true},
-    {kBackBufferFailed, "Error 64: No memory for the back buffer (create_bitmap)", false},
-    {kTimerTickFailed, "Error 65: The 60 Hz timer could not be started (install_int_ex)", true},
-    {kOutOfMemory, "Error 66: Out of memory while building the game.", false},
+    {kGraphicMissing, "Error 40: Graphic missing from library.", nullptr},
+    {kSoundMissing, "Error 15: Missing sound sample(s).", nullptr},
+    {kLibraryFailed, "Error 60: The game library could not start (allegro_init)",
+     "no display could be opened"},
+    {kKeyboardFailed, "Error 61: The keyboard could not be installed (install_keyboard)",
+     "no keyboard driver"},
+    {kTimerFailed, "Error 62: The timer could not be installed (install_timer)", "no timer driver"},
+    {kScreenFailed,
+     "Error 63: The 640 x 480 full-screen display could not be opened (set_gfx_mode)",
+     "no graphics driver offers that mode"},
+    {kBackBufferFailed, "Error 64: No memory for the back buffer (create_bitmap).", nullptr},
+    {kTimerTickFailed, "Error 65: The 60 Hz timer could not be started (install_int_ex)",
+     "no timer slot free"},
+    {kOutOfMemory, "Error 66: Out of memory while building the game.", nullptr},
 };
 
 char messageBuffer[512];
@@ -34,10 +40,10 @@ const char* failureMessage(int code) {
         if (entry.code != code) {
             continue;
         }
-        if (!entry.withLibraryError) {
+        if (entry.usualReason == nullptr) {
             return entry.text;
         }
-        const char* reason = allegro_error[0] != '\0' ? allegro_error : "no reason given";
+        const char* reason = allegro_error[0] != '\0' ? allegro_error : entry.usualReason;
         std::snprintf(messageBuffer, sizeof messageBuffer, "%s: %s.", entry.text, reason);
         return messageBuffer;
     }
@@ -46,6 +52,11 @@ const char* failureMessage(int code) {
 
 void reportStartupFailure(int code) {
     const char* message = failureMessage(code);
+    if (code == kLibraryFailed) {
+        // Without the library there is neither a screen to leave nor a message box.
+        std::fprintf(stderr, "%s\n", message);
+        return;
+    }
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     if (message[0] != '\0') {
         allegro_message("%s\n", message);

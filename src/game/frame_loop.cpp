@@ -13,7 +13,9 @@ constexpr int kWaveUfos = 30;
 constexpr int kStartBonus = 60;  // seconds
 constexpr int kFirstExtraLifeScore = 30000;
 
-bool exitKeyDown() { return key[KEY_Q] || key[KEY_X]; }
+bool exitKeyDown() {
+    return key[KEY_Q] || key[KEY_X];
+}
 
 void pollInput() {
     poll_keyboard();

@@ -2,5 +2,7 @@
 
 #include "game/program.h"
 
-int main() { return runProgram(); }
+int main() {
+    return runProgram();
+}
 END_OF_MAIN()

@@ -33,7 +33,9 @@ BITMAP* loadOwnBitmap(const char* path) {
 
 }  // namespace
 
-void onTimerTick() { game.tick.store(true); }
+void onTimerTick() {
+    game.tick.store(true);
+}
 END_OF_FUNCTION(onTimerTick)
 
 void startUp() {

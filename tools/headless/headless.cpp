@@ -16,7 +16,9 @@ namespace headless {
 
 Script script;
 
-void reset() { script = Script{}; }
+void reset() {
+    script = Script{};
+}
 
 const char* sampleName(const SAMPLE* sample) {
     struct Named {
@@ -79,9 +81,13 @@ void dropMemoryScreen() {
 
 namespace platform {
 
-int clock() { return headless::script.clockMs; }
+int clock() {
+    return headless::script.clockMs;
+}
 
-void waitForTick(std::atomic<bool>& tick) { tick.store(false); }
+void waitForTick(std::atomic<bool>& tick) {
+    tick.store(false);
+}
 
 }  // namespace platform
 
@@ -98,8 +104,7 @@ int __wrap__install_allegro_version_check(int, int* errnoPointer,
     if (failing(headless::Step::allegroInit)) {
         return -1;
     }
-    return __real__install_allegro_version_check(SYSTEM_NONE, errnoPointer, atexitPointer,
-                                                 version);
+    return __real__install_allegro_version_check(SYSTEM_NONE, errnoPointer, atexitPointer, version);
 }
 
 void __wrap_allegro_exit(void) {
@@ -107,10 +112,16 @@ void __wrap_allegro_exit(void) {
     __real_allegro_exit();
 }
 
-int __wrap_install_keyboard(void) { return failing(headless::Step::installKeyboard) ? -1 : 0; }
-int __wrap_install_timer(void) { return failing(headless::Step::installTimer) ? -1 : 0; }
+int __wrap_install_keyboard(void) {
+    return failing(headless::Step::installKeyboard) ? -1 : 0;
+}
+int __wrap_install_timer(void) {
+    return failing(headless::Step::installTimer) ? -1 : 0;
+}
 // No joystick: joy[] stays as the caller writes it.
-int __wrap_install_joystick(int) { return -1; }
+int __wrap_install_joystick(int) {
+    return -1;
+}
 void __wrap_remove_joystick(void) {}
 
 int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
@@ -167,7 +178,9 @@ void __wrap_allegro_message(const char* format, ...) {
     }
 }
 
-void __wrap_srand(unsigned) { __real_srand(headless::script.seed); }
+void __wrap_srand(unsigned) {
+    __real_srand(headless::script.seed);
+}
 
 int __wrap_rand(void) {
     ++headless::script.randCalls;

@@ -33,9 +33,9 @@ struct SoundCall {
 };
 
 struct Script {
-    unsigned seed = 1;       // what srand receives in place of the time
-    int clockMs = 0;         // what the game's clock reads
-    std::deque<int> rolls;   // results for the next rand() calls; real rand() when empty
+    unsigned seed = 1;      // what srand receives in place of the time
+    int clockMs = 0;        // what the game's clock reads
+    std::deque<int> rolls;  // results for the next rand() calls; real rand() when empty
     Step failing = Step::none;
     std::vector<SoundCall> soundCalls;
     std::vector<std::string> messages;  // allegro_message texts

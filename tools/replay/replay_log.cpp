@@ -19,7 +19,9 @@ const char* modeName(FrameKind kind) {
     return "?";
 }
 
-const char* flag(bool value) { return value ? "true" : "false"; }
+const char* flag(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 

@@ -1,0 +1,261 @@
+// The frame loop: which frame runs, the start and exit tests, the new game
+// event and the frame end.
+#include <allegro.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "game/frame_loop.h"
+#include "game/game_state.h"
+
+namespace {
+
+class FrameLoopTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        startGame();
+    }
+
+    // Fills the back buffer with colour so that a test can see it cleared.
+    void smearBackBuffer() { clear_to_color(game.backBuffer, makecol(255, 255, 255)); }
+
+    bool backBufferIsBlack() {
+        for (int y = 0; y < game.backBuffer->h; y += 7) {
+            for (int x = 0; x < game.backBuffer->w; x += 7) {
+                if (getpixel(game.backBuffer, x, y) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::string> stoppedSamples() {
+        std::vector<std::string> names;
+        for (const headless::SoundCall& call : headless::script.soundCalls) {
+            if (!call.started) {
+                names.emplace_back(headless::sampleName(call.sample));
+            }
+        }
+        return names;
+    }
+
+    void startAGame() {
+        key[KEY_ENTER] = 1;
+        runFramePass();
+        key[KEY_ENTER] = 0;
+    }
+};
+
+TEST_F(FrameLoopTest, TheGameStateChoosesTheFrame) {
+    struct Case {
+        bool attractMode;
+        int explosionTimer;
+        FrameKind expected;
+    };
+    const Case cases[] = {
+        {true, -1, FrameKind::attract},       {true, 5, FrameKind::attract},
+        {false, -1, FrameKind::betweenLives}, {false, 0, FrameKind::play},
+        {false, 31, FrameKind::play},
+    };
+    for (const Case& c : cases) {
+        game.attractMode = c.attractMode;
+        game.starship.explosionTimer = c.explosionTimer;
+        EXPECT_EQ(runFramePass(), c.expected)
+            << "attract " << c.attractMode << ", explosion timer " << c.explosionTimer;
+    }
+}
+
+TEST_F(FrameLoopTest, TheAttractCounterRunsThroughAThousandFramesAndRepeats) {
+    for (int frame = 0; frame < 999; ++frame) {
+        ASSERT_EQ(game.attractCounter, frame);
+        attractFrame();
+    }
+    EXPECT_EQ(game.attractCounter, 999);
+    attractFrame();
+    EXPECT_EQ(game.attractCounter, 0);
+}
+
+TEST_F(FrameLoopTest, EveryAttractFrameStopsTheBackgroundAndClears) {
+    game.soundBank.backgroundPlaying = true;
+    smearBackBuffer();
+    attractFrame();
+    EXPECT_FALSE(game.soundBank.backgroundPlaying);
+    EXPECT_EQ(stoppedSamples(), std::vector<std::string>{"background"});
+    EXPECT_TRUE(backBufferIsBlack());
+}
+
+TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
+    for (bool byJoystick : {false, true}) {
+        SCOPED_TRACE(byJoystick ? "joystick button 0" : "Enter");
+        game.attractMode = true;
+        game.attractCounter = 321;
+        headless::script.soundCalls.clear();
+        if (byJoystick) {
+            joy[0].button[0].b = 1;
+        } else {
+            key[KEY_ENTER] = 1;
+        }
+        attractFrame();
+        joy[0].button[0].b = 0;
+        key[KEY_ENTER] = 0;
+
+        EXPECT_FALSE(game.attractMode);
+        // The starting frame still shows the sequence's first picture.
+        EXPECT_EQ(game.attractCounter, 1);
+        EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
+        EXPECT_TRUE(game.running);
+    }
+}
+
+TEST_F(FrameLoopTest, KeypadEnterStartsNothing) {
+    key[KEY_ENTER_PAD] = 1;
+    attractFrame();
+    EXPECT_TRUE(game.attractMode);
+}
+
+TEST_F(FrameLoopTest, TheNewGameEventResetsTheGameAndClearsTheField) {
+    // Leave the state as a long game would.
+    game.level = 17;
+    game.bonus = 3;
+    game.ufosLeft = -1;
+    game.ufosActive = 5;
+    game.waveEndTimer = 250;
+    game.nextLifeScore = 270000;
+    game.bonusClock = 777;
+    game.hiScore = 99999;
+    game.fireLatch = true;
+    Starship& ship = game.starship;
+    ship.lives = 0;
+    ship.score = 123400;
+    ship.exploding = true;
+    ship.explosionTimer = 12;
+    ship.x = 100;
+    ship.engineFrame = 3;
+    for (LaserShot& shot : ship.shots) {
+        shot.active = true;
+    }
+    for (Ufo& ufo : game.ufos) {
+        ufo.active = true;
+        ufo.exploding = false;
+        ufo.dx = -4;
+        ufo.x = 200;
+        ufo.y = 300;
+        ufo.animFrame = 4;
+        ufo.explosionFrame = 0;
+        for (UfoBullet& bullet : ufo.bullets) {
+            bullet.active = true;
+        }
+    }
+    for (Claw& claw : game.claws) {
+        claw.active = true;
+    }
+
+    startNewGame();
+
+    EXPECT_FALSE(game.attractMode);
+    EXPECT_EQ(game.level, 1);
+    EXPECT_EQ(game.bonus, 60);
+    EXPECT_EQ(game.attractCounter, 0);
+    EXPECT_EQ(game.ufosLeft, 30);
+    EXPECT_EQ(game.ufosActive, 0);
+    EXPECT_EQ(game.waveEndTimer, -1);
+    EXPECT_EQ(game.nextLifeScore, 30000);
+    EXPECT_EQ(ship.lives, 4);
+    EXPECT_EQ(ship.score, 0);
+    EXPECT_FALSE(ship.exploding);
+    EXPECT_EQ(ship.explosionTimer, -1);
+    for (const LaserShot& shot : ship.shots) {
+        EXPECT_FALSE(shot.active);
+    }
+    for (const Ufo& ufo : game.ufos) {
+        EXPECT_EQ(ufo.dx, 0);
+        EXPECT_FALSE(ufo.active);
+        EXPECT_TRUE(ufo.exploding);
+        EXPECT_EQ(ufo.x, -60);
+        EXPECT_EQ(ufo.y, -60);
+        EXPECT_EQ(ufo.animFrame, 4);
+        for (const UfoBullet& bullet : ufo.bullets) {
+            EXPECT_FALSE(bullet.active);
+        }
+    }
+    for (const Claw& claw : game.claws) {
+        EXPECT_FALSE(claw.active);
+    }
+    // Left as they were.
+    EXPECT_EQ(game.bonusClock, 777);
+    EXPECT_EQ(game.hiScore, 99999);
+    EXPECT_TRUE(game.fireLatch);
+    EXPECT_EQ(ship.x, 100);
+    EXPECT_EQ(ship.y, 440);
+    EXPECT_EQ(ship.engineFrame, 3);
+}
+
+TEST_F(FrameLoopTest, EveryGameOpensWithABetweenLivesFrame) {
+    startAGame();
+    EXPECT_EQ(runFramePass(), FrameKind::betweenLives);
+}
+
+TEST_F(FrameLoopTest, QOrXEndsTheLoopAfterTheAttractFrameIsComplete) {
+    for (int exitKey : {KEY_Q, KEY_X}) {
+        game.running = true;
+        game.attractCounter = 10;
+        key[exitKey] = 1;
+        runFrameLoop();
+        key[exitKey] = 0;
+        EXPECT_FALSE(game.running);
+        EXPECT_EQ(game.attractCounter, 11);  // one pass, completed
+    }
+}
+
+TEST_F(FrameLoopTest, EnterAndQTogetherStartAGameAndEndTheProgram) {
+    key[KEY_ENTER] = 1;
+    key[KEY_Q] = 1;
+    runFrameLoop();
+    EXPECT_FALSE(game.attractMode);
+    EXPECT_FALSE(game.running);
+    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
+}
+
+TEST_F(FrameLoopTest, TheExitTestLetsTheLoopRunOnWhenNoExitKeyIsDown) {
+    game.running = false;
+    attractFrame();
+    EXPECT_TRUE(game.running);
+}
+
+TEST_F(FrameLoopTest, BetweenLivesFramesReadNoInput) {
+    startAGame();
+    game.soundBank.backgroundPlaying = true;
+    smearBackBuffer();
+    key[KEY_Q] = 1;
+    EXPECT_EQ(runFramePass(), FrameKind::betweenLives);
+    EXPECT_TRUE(game.running);
+    EXPECT_FALSE(game.soundBank.backgroundPlaying);
+    EXPECT_TRUE(backBufferIsBlack());
+}
+
+TEST_F(FrameLoopTest, APlayFrameWithQDownEndsTheProgramAfterIt) {
+    startAGame();
+    game.starship.explosionTimer = 0;
+    key[KEY_X] = 1;
+    EXPECT_EQ(runFramePass(), FrameKind::play);
+    EXPECT_FALSE(game.running);
+    key[KEY_X] = 0;
+    runFramePass();
+    EXPECT_TRUE(game.running);
+}
+
+TEST_F(FrameLoopTest, TheFrameEndShowsTheWholeBackBufferAndClearsTheTick) {
+    game.tick.store(true);
+    clear_to_color(game.backBuffer, makecol(10, 200, 30));
+    putpixel(game.backBuffer, 639, 479, makecol(255, 0, 0));
+    finishFrame();
+    EXPECT_FALSE(game.tick.load());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(getpixel(screen, 0, 0), makecol(10, 200, 30));
+    EXPECT_EQ(getpixel(screen, 639, 479), makecol(255, 0, 0));
+}
+
+}  // namespace
