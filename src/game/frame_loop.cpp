@@ -2,15 +2,18 @@
 
 #include <allegro.h>
 
+#include "field/collisions.h"
+#include "field/wave.h"
 #include "game/game_state.h"
+#include "game/lives.h"
 #include "game/platform.h"
+#include "screens/attract.h"
+#include "screens/side_panel.h"
 
 namespace {
 
 constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
 constexpr int kStartLives = 4;        // the opening "READY!" takes one away
-constexpr int kWaveUfos = 30;
-constexpr int kStartBonus = 60;  // seconds
 constexpr int kFirstExtraLifeScore = 30000;
 
 bool exitKeyDown() {
@@ -20,6 +23,12 @@ bool exitKeyDown() {
 void pollInput() {
     poll_keyboard();
     poll_joystick();
+}
+
+// Ends every play and between-lives frame.
+void commonTail() {
+    updateHiScoreAndLives();
+    drawSidePanel(game.backBuffer);
 }
 
 }  // namespace
@@ -50,8 +59,7 @@ void attractFrame() {
     if (key[KEY_ENTER] || joy[0].button[0].b) {
         startNewGame();
     }
-    game.soundBank.stopBackground();
-    clear_bitmap(game.backBuffer);
+    drawAttractScreen();  // stops the background loop and clears first
     pollInput();
     game.running = !exitKeyDown();
     game.attractCounter = (game.attractCounter + 1) % kAttractFrames;
@@ -60,12 +68,30 @@ void attractFrame() {
 void betweenLivesFrame() {
     game.soundBank.stopBackground();
     clear_bitmap(game.backBuffer);
+    showMessageOrReenter(game.backBuffer);
+    commonTail();
 }
 
 void playFrame() {
-    clear_bitmap(game.backBuffer);
+    BITMAP* target = game.backBuffer;
+    clear_bitmap(target);
     pollInput();
     game.running = !exitKeyDown();
+    if (game.running) {
+        steerAndFire();
+    }
+    game.horizonLines.update();
+    game.horizonLines.draw(target);
+    game.starfield.update();
+    game.starfield.draw(target);
+    for (LaserShot& shot : game.starship.shots) {
+        shot.update();
+        shot.draw(target);
+    }
+    game.starship.animate();
+    game.starship.draw(target);
+    updateWave(target);
+    commonTail();
 }
 
 void finishFrame() {
@@ -79,7 +105,7 @@ void finishFrame() {
 void startNewGame() {
     game.attractMode = false;
     game.level = 1;
-    game.bonus = kStartBonus;
+    game.bonus = kWaveBonus;
     game.attractCounter = 0;
     game.ufosLeft = kWaveUfos;
     game.ufosActive = 0;

@@ -14,6 +14,9 @@
 
 struct BITMAP;
 
+constexpr int kWaveUfos = 30;   // UFOs to destroy in every wave
+constexpr int kWaveBonus = 60;  // seconds of bonus at the start of every wave
+
 struct GameState {
     // Loop and mode.
     bool running = false;

@@ -1,6 +1,7 @@
 #include "game/platform.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -12,7 +13,10 @@ namespace platform {
 
 int clock() {
     auto elapsed = std::chrono::steady_clock::now() - programStart;
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    // After about 24.8 days the count wraps round to negative values; readers
+    // compare readings in wrap-safe arithmetic.
+    return static_cast<int>(static_cast<std::uint32_t>(ms));
 }
 
 void waitForTick(std::atomic<bool>& tick) {

@@ -16,7 +16,6 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kShipStartX = 304;
 constexpr int kShipY = 440;
-constexpr int kStartBonus = 60;  // seconds
 constexpr int kTicksPerSecond = 60;
 
 void require(bool ok, int code) {
@@ -70,7 +69,7 @@ void startUp() {
     game.starfield.startUp();
 
     game.running = true;
-    game.bonus = kStartBonus;
+    game.bonus = kWaveBonus;
     game.bonusClock = platform::clock();
     game.attractMode = true;
     game.attractCounter = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
@@ -20,17 +21,6 @@ class FrameLoopTest : public GameTest {
 
     // Fills the back buffer with colour so that a test can see it cleared.
     void smearBackBuffer() { clear_to_color(game.backBuffer, makecol(255, 255, 255)); }
-
-    bool backBufferIsBlack() {
-        for (int y = 0; y < game.backBuffer->h; y += 7) {
-            for (int x = 0; x < game.backBuffer->w; x += 7) {
-                if (getpixel(game.backBuffer, x, y) != 0) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
 
     std::vector<std::string> stoppedSamples() {
         std::vector<std::string> names;
@@ -78,13 +68,12 @@ TEST_F(FrameLoopTest, TheAttractCounterRunsThroughAThousandFramesAndRepeats) {
     EXPECT_EQ(game.attractCounter, 0);
 }
 
-TEST_F(FrameLoopTest, EveryAttractFrameStopsTheBackgroundAndClears) {
+TEST_F(FrameLoopTest, EveryAttractFrameStopsTheBackgroundOnce) {
     game.soundBank.backgroundPlaying = true;
     smearBackBuffer();
     attractFrame();
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
     EXPECT_EQ(stoppedSamples(), std::vector<std::string>{"background"});
-    EXPECT_TRUE(backBufferIsBlack());
 }
 
 TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
@@ -233,7 +222,8 @@ TEST_F(FrameLoopTest, BetweenLivesFramesReadNoInput) {
     EXPECT_EQ(runFramePass(), FrameKind::betweenLives);
     EXPECT_TRUE(game.running);
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
-    EXPECT_TRUE(backBufferIsBlack());
+    // Cleared: nothing of the play field is drawn but the message.
+    EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, 448, 224));
 }
 
 TEST_F(FrameLoopTest, APlayFrameWithQDownEndsTheProgramAfterIt) {

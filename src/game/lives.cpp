@@ -1,0 +1,49 @@
+#include "game/lives.h"
+
+#include "game/game_state.h"
+
+namespace {
+
+constexpr int kMessageFrames = 126;
+constexpr int kMessageY = 224;
+constexpr int kReadyX = 176;     // centres 6 cells in the 448-pixel field
+constexpr int kGameOverX = 144;  // centres 10 cells
+
+}  // namespace
+
+void showMessageOrReenter(BITMAP* target) {
+    if (game.messageCounter >= kMessageFrames) {
+        reenterShip();
+        return;
+    }
+    FontSet& fonts = game.fontSet;
+    fonts.use(fonts.yellow);
+    // The ship just lost still counts among the lives until the re-entry.
+    if (game.starship.lives > 1) {
+        fonts.drawText(target, "READY!", kReadyX, kMessageY);
+    } else {
+        fonts.drawText(target, "GAME OVER.", kGameOverX, kMessageY);
+    }
+    ++game.messageCounter;
+}
+
+void reenterShip() {
+    game.messageCounter = 0;
+    Starship& ship = game.starship;
+    --ship.lives;
+    ship.exploding = false;
+    ship.explosionTimer = 0;
+    game.ufosActive = 0;
+    for (int i = 0; i < kUfoCount; ++i) {
+        game.ufos[i].park();
+        if (i < kClawCount) {
+            game.claws[i].active = false;
+        }
+        if (i < kShotCount) {
+            ship.shots[i].active = false;
+        }
+    }
+    if (ship.lives < 1) {
+        game.attractMode = true;
+    }
+}

@@ -1,0 +1,128 @@
+// Lives: the between-lives message and the re-entry event.
+#include <allegro.h>
+
+#include "drawing.h"
+#include "fixture.h"
+#include "game/game_state.h"
+#include "game/lives.h"
+
+namespace {
+
+class LivesTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        startGame();
+        game.attractMode = false;
+        clear_bitmap(game.backBuffer);
+    }
+};
+
+TEST_F(LivesTest, TheMessageSaysReadyWhileAShipIsLeftAndGameOverOnTheLast) {
+    struct Case {
+        int lives;
+        const char* text;
+        int x;
+    };
+    const Case cases[] = {{4, "READY!", 176}, {2, "READY!", 176}, {1, "GAME OVER.", 144}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        clear_bitmap(game.backBuffer);
+        game.starship.lives = c.lives;
+        game.messageCounter = 0;
+        showMessageOrReenter(game.backBuffer);
+        EXPECT_TRUE(showsText(game.backBuffer, game.fontSet.yellow, c.text, c.x, 224));
+        EXPECT_EQ(game.fontSet.current, game.fontSet.yellow);
+        EXPECT_EQ(game.messageCounter, 1);
+        EXPECT_EQ(game.starship.lives, c.lives);
+    }
+}
+
+TEST_F(LivesTest, TheMessageShowsFor126FramesAndTheNextFrameReenters) {
+    game.starship.lives = 3;
+    for (int frame = 0; frame < 126; ++frame) {
+        clear_bitmap(game.backBuffer);
+        showMessageOrReenter(game.backBuffer);
+        ASSERT_FALSE(isBlack(game.backBuffer, 176, 224, 96, 16)) << "frame " << frame;
+    }
+    EXPECT_EQ(game.messageCounter, 126);
+    EXPECT_EQ(game.starship.lives, 3);
+
+    clear_bitmap(game.backBuffer);
+    showMessageOrReenter(game.backBuffer);
+    EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, 640, 480));
+    EXPECT_EQ(game.messageCounter, 0);
+    EXPECT_EQ(game.starship.lives, 2);
+    EXPECT_EQ(game.starship.explosionTimer, 0);
+}
+
+TEST_F(LivesTest, ReentryClearsTheFieldAndLeavesTheWaveAndTheShipWhereTheyWere) {
+    Starship& ship = game.starship;
+    ship.lives = 3;
+    ship.exploding = true;
+    ship.explosionTimer = -1;
+    ship.x = 120;
+    ship.score = 4500;
+    ship.engineFrame = 2;
+    game.level = 7;
+    game.ufosLeft = 12;
+    game.ufosActive = 4;
+    game.waveEndTimer = 37;
+    game.bonus = 21;
+    game.nextLifeScore = 30000;
+    game.attractCounter = 1;
+    for (LaserShot& shot : ship.shots) {
+        shot.active = true;
+    }
+    for (Ufo& ufo : game.ufos) {
+        ufo.active = true;
+        ufo.dx = -2;
+        ufo.bullets[1].active = true;
+    }
+    for (Claw& claw : game.claws) {
+        claw.active = true;
+    }
+
+    reenterShip();
+
+    EXPECT_EQ(ship.lives, 2);
+    EXPECT_FALSE(ship.exploding);
+    EXPECT_EQ(ship.explosionTimer, 0);
+    EXPECT_FALSE(game.attractMode);
+    EXPECT_EQ(game.ufosActive, 0);
+    for (const LaserShot& shot : ship.shots) {
+        EXPECT_FALSE(shot.active);
+    }
+    for (const Ufo& ufo : game.ufos) {
+        EXPECT_FALSE(ufo.active);
+        EXPECT_TRUE(ufo.exploding);
+        EXPECT_EQ(ufo.x, -60);
+        EXPECT_EQ(ufo.y, -60);
+        EXPECT_EQ(ufo.dx, -2);
+        EXPECT_FALSE(ufo.bullets[1].active);
+    }
+    for (const Claw& claw : game.claws) {
+        EXPECT_FALSE(claw.active);
+    }
+    EXPECT_EQ(ship.x, 120);
+    EXPECT_EQ(ship.y, 440);
+    EXPECT_EQ(ship.score, 4500);
+    EXPECT_EQ(ship.engineFrame, 2);
+    EXPECT_EQ(game.level, 7);
+    EXPECT_EQ(game.ufosLeft, 12);
+    EXPECT_EQ(game.waveEndTimer, 37);
+    EXPECT_EQ(game.bonus, 21);
+    EXPECT_EQ(game.nextLifeScore, 30000);
+    EXPECT_EQ(game.attractCounter, 1);
+}
+
+TEST_F(LivesTest, TheLastReentryEndsTheGame) {
+    game.starship.lives = 1;
+    game.attractCounter = 1;
+    reenterShip();
+    EXPECT_EQ(game.starship.lives, 0);
+    EXPECT_TRUE(game.attractMode);
+    EXPECT_EQ(game.attractCounter, 1);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The side panel: what it shows where, and the bonus countdown it performs.
+#include <allegro.h>
+
+#include <climits>
+#include <string>
+
+#include "assets/number_text.h"
+#include "drawing.h"
+#include "fixture.h"
+#include "game/game_state.h"
+#include "screens/side_panel.h"
+
+namespace {
+
+class SidePanelTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        startGame();
+        clear_bitmap(game.backBuffer);
+        // A running wave with the ship in play.
+        game.level = 3;
+        game.ufosLeft = 17;
+        game.waveEndTimer = -1;
+        game.bonus = 42;
+        game.starship.explosionTimer = 0;
+        game.starship.lives = 3;
+        game.starship.score = 2500;
+        game.hiScore = 10000;
+        headless::script.clockMs = 5000;
+        game.bonusClock = 4500;
+    }
+
+    void draw() {
+        clear_bitmap(game.backBuffer);
+        drawSidePanel(game.backBuffer);
+    }
+
+    bool showsNumber(int value, int x, int y) {
+        return showsText(game.backBuffer, game.fontSet.plain, NumberText(value).view(), x, y);
+    }
+};
+
+TEST_F(SidePanelTest, ShowsEveryLineAtItsPlaceAndInItsColour) {
+    draw();
+    FontSet& f = game.fontSet;
+    struct Line {
+        const char* text;
+        BITMAP* sheet;
+        int x;
+        int y;
+    };
+    const Line lines[] = {
+        {"1UP", f.red, 464, 32},
+        {"2500", f.plain, 464, 48},
+        {"Hi-score", f.green, 464, 80},
+        {"10000", f.plain, 464, 96},
+        {"Level", f.yellow, 464, 160},
+        {"3", f.plain, 464, 176},
+        {"UFOs", f.other, 464, 256},
+        {"17", f.plain, 464, 272},
+        {"Press X", f.plain, 464, 320},
+        {"or Q to", f.plain, 464, 336},
+        {"exit.", f.plain, 464, 352},
+        {"Quasarkin", f.red, 464, 400},
+        {"\xA9"
+         "2026",
+         f.plain, 464, 416},
+        {"Velto", f.plain, 464, 432},
+        {"Marsk", f.plain, 464, 448},
+        {"Bonus", f.blue, 464, 208},
+        {"42", f.plain, 464, 224},
+    };
+    for (const Line& line : lines) {
+        EXPECT_TRUE(showsText(game.backBuffer, line.sheet, line.text, line.x, line.y)) << line.text;
+    }
+    int divider = makecol(63, 0, 127);
+    for (int y : {0, 240, 479}) {
+        EXPECT_EQ(getpixel(game.backBuffer, 448, y), divider);
+        EXPECT_EQ(getpixel(game.backBuffer, 449, y), divider);
+        EXPECT_NE(getpixel(game.backBuffer, 450, y), divider);
+    }
+    EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, 448, 480));  // the play field is left alone
+}
+
+TEST_F(SidePanelTest, ShowsAtMostFiveReserveShipsBesideTheScore) {
+    struct Case {
+        int lives;
+        int icons;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {6, 5}, {9, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        game.starship.lives = c.lives;
+        draw();
+        for (int k = 0; k < c.icons; ++k) {
+            EXPECT_TRUE(showsSprite(game.backBuffer, game.livesIcon, 528 + 16 * k, 32, 16, 16))
+                << "icon " << k;
+        }
+        EXPECT_TRUE(isBlack(game.backBuffer, 528 + 16 * c.icons, 32, 16 * (6 - c.icons), 16));
+    }
+}
+
+TEST_F(SidePanelTest, AFinishedWaveShowsNoUfosLeft) {
+    game.ufosLeft = -1;
+    game.waveEndTimer = 12;
+    draw();
+    EXPECT_TRUE(showsNumber(0, 464, 272));
+}
+
+TEST_F(SidePanelTest, NoBonusLinesWhileTheShipIsOutOfPlay) {
+    game.starship.explosionTimer = -1;
+    headless::script.clockMs = 100000;
+    draw();
+    EXPECT_TRUE(isBlack(game.backBuffer, 464, 208, 176, 32));
+    EXPECT_EQ(game.bonus, 42);
+    EXPECT_EQ(game.bonusClock, 4500);
+}
+
+TEST_F(SidePanelTest, TheBonusCountsDownOnceASecondWhileTheWaveRuns) {
+    struct Case {
+        const char* situation;
+        int clockMs;
+        int waveEndTimer;
+        int explosionTimer;
+        int bonusAfter;
+        int bonusClockAfter;
+    };
+    const Case cases[] = {
+        {"999 ms after the last step", 5499, -1, 0, 42, 4500},
+        {"a second after", 5500, -1, 0, 41, 5500},
+        {"long after: one step, no catching up", 60000, -1, 0, 41, 60000},
+        {"during the ship's explosion", 5500, -1, 7, 41, 5500},
+        {"in the wave-end phase", 60000, 3, 0, 42, 4500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        game.bonus = 42;
+        game.bonusClock = 4500;
+        headless::script.clockMs = c.clockMs;
+        game.waveEndTimer = c.waveEndTimer;
+        game.starship.explosionTimer = c.explosionTimer;
+        draw();
+        EXPECT_TRUE(showsNumber(42, 464, 224));  // the value before the step
+        EXPECT_EQ(game.bonus, c.bonusAfter);
+        EXPECT_EQ(game.bonusClock, c.bonusClockAfter);
+    }
+}
+
+TEST_F(SidePanelTest, TheLastBonusUnitGoesAndNoBonusShowsFromTheNextFrame) {
+    game.bonus = 1;
+    headless::script.clockMs = 5600;
+    draw();
+    EXPECT_TRUE(showsText(game.backBuffer, game.fontSet.blue, "Bonus", 464, 208));
+    EXPECT_TRUE(showsNumber(1, 464, 224));
+    EXPECT_EQ(game.bonus, 0);
+
+    headless::script.clockMs = 9000;
+    draw();
+    EXPECT_TRUE(showsText(game.backBuffer, game.fontSet.blue, "No bonus.", 464, 208));
+    EXPECT_TRUE(isBlack(game.backBuffer, 464, 224, 176, 16));
+    EXPECT_EQ(game.bonus, 0);
+}
+
+TEST_F(SidePanelTest, TheCountdownGoesOnAcrossTheWrapOfTheMillisecondClock) {
+    game.bonusClock = INT_MAX - 500;
+    headless::script.clockMs = INT_MIN + 400;  // 901 ms later
+    draw();
+    EXPECT_EQ(game.bonus, 42);
+    headless::script.clockMs = INT_MIN + 499;  // 1000 ms later
+    draw();
+    EXPECT_EQ(game.bonus, 41);
+    EXPECT_EQ(game.bonusClock, INT_MIN + 499);
+}
+
+TEST_F(SidePanelTest, LongNumbersRunOnToTheRight) {
+    game.starship.score = 1000000;
+    game.hiScore = -5;
+    draw();
+    EXPECT_TRUE(showsNumber(1000000, 464, 48));
+    EXPECT_FALSE(isBlack(game.backBuffer, 560, 48, 16, 16));  // the seventh digit
+    EXPECT_TRUE(showsNumber(-5, 464, 96));
+}
+
+}  // namespace
