@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +27,11 @@ std::string enterScratchDirectory() {
     return directory.string();
 }
 
+void emptyAssetFolder(const char* folder) {
+    fs::remove(folder);
+    fs::create_directory(folder);
+}
+
 void GameTest::SetUp() {
     previousDirectory = fs::current_path().string();
     scratch = enterScratchDirectory();
@@ -37,6 +43,10 @@ void GameTest::SetUp() {
 void GameTest::TearDown() {
     if (started) {
         stopGame();
+    }
+    if (libraryInstalled) {
+        allegro_exit();
+        libraryInstalled = false;
     }
     for (int i = 0; i < KEY_MAX; ++i) {
         key[i] = 0;
@@ -54,6 +64,13 @@ void GameTest::startGame() {
     } catch (int code) {
         FAIL() << "start-up failed with code " << code;
     }
+}
+
+void GameTest::installLibrary() {
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0) << allegro_error;
+    libraryInstalled = true;
+    set_color_depth(16);
+    set_color_conversion(COLORCONV_24_TO_16);
 }
 
 void GameTest::stopGame() {

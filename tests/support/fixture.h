@@ -12,9 +12,24 @@
 // makes it the working directory; returns its path.
 std::string enterScratchDirectory();
 
+// Replaces the scratch directory's link to one of data/'s folders with an empty
+// folder of its own, for a test that makes its own asset files.
+void emptyAssetFolder(const char* folder);
+
+// The integer code a start-up step throws, 0 when it throws none.
+template <typename Step>
+int thrownCode(Step step) {
+    try {
+        step();
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
 // Every test that touches the game state or the library derives from this.
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -22,10 +37,15 @@ protected:
     void startGame();
     // Releases everything start-up built, as the game's own shutdown does.
     void stopGame();
+    // The library on its headless system driver with the game's colour settings,
+    // for a test that needs bitmaps or samples but not the whole start-up; it is
+    // shut down again after the test.
+    void installLibrary();
 
     std::string scratch;
 
-private:
+  private:
     bool started = false;
+    bool libraryInstalled = false;
     std::string previousDirectory;
 };
