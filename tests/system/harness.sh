@@ -1,0 +1,225 @@
+# shellcheck shell=bash
+# Sourced by the system tests: runs the real game binary on a private X server,
+# with a silent sound device, a message box that records instead of waiting,
+# and a scratch copy of data/ as its working directory.
+#
+# A test sources this file, calls harness_start GAME DATA_DIR, then uses the
+# functions below. Every wait is bounded; the exit trap stops whatever is left.
+
+harness_game=""
+harness_data=""
+scratch=""
+xvfb_pid=""
+game_pid=""
+game_status=""
+blank_screen=""  # hash of the empty root window, to tell when a frame shows
+failures=0
+
+harness_start() {
+    harness_game=$(realpath "$1")
+    harness_data=$(realpath "$2")
+    if [ ! -x "$harness_game" ] || [ ! -d "$harness_data" ]; then
+        echo "usage: $0 GAME_BINARY DATA_DIR" >&2
+        exit 2
+    fi
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-system.XXXXXX")
+    trap harness_cleanup EXIT
+    trap 'exit 130' INT TERM
+
+    # allegro_message runs xmessage and waits for a click; this one records the
+    # message (its last argument, without the line end) and returns at once.
+    mkdir "$scratch/bin"
+    cat >"$scratch/bin/xmessage" <<EOF
+#!/usr/bin/env bash
+message=\${!#}
+printf '%s\n' "\${message%\$'\n'}" >>"$scratch/messages"
+EOF
+    chmod +x "$scratch/bin/xmessage"
+    export PATH="$scratch/bin:$PATH"
+    : >"$scratch/messages"
+
+    # CI has no sound card; ALSA's null device lets install_sound succeed.
+    printf 'pcm.!default { type null }\n' >"$scratch/alsa-null.conf"
+    export ALSA_CONFIG_PATH="$scratch/alsa-null.conf"
+    unset DISPLAY
+}
+
+harness_cleanup() {
+    # timeout passes the signal on to the game and kills it if it lingers.
+    if [ -n "$game_pid" ]; then
+        kill -TERM "$game_pid" 2>/dev/null || true
+    fi
+    stop_xvfb
+    rm -rf "$scratch"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts Xvfb on a display number it finds free itself and points DISPLAY at it.
+# The root is white, so that the game's mostly black frames stand out.
+start_xvfb() {
+    local number_file="$scratch/display-number"
+    Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -wr -noreset \
+        3>"$number_file" >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local deadline=$(($(now_ms) + 10000))
+    until [ -s "$number_file" ]; do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null || (($(now_ms) > deadline)); then
+            echo "Xvfb did not start:" >&2
+            cat "$scratch/xvfb.log" >&2
+            exit 1
+        fi
+        sleep 0.02
+    done
+    DISPLAY=":$(head -n 1 "$number_file")"
+    export DISPLAY
+    blank_screen=$(screen_hash)
+}
+
+stop_xvfb() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+
+# A fresh copy of data/ named NAME in the scratch directory; prints its path.
+make_workdir() {
+    local dir="$scratch/$1"
+    cp -R "$harness_data" "$dir"
+    rm -f "$dir/hi.dat"
+    echo "$dir"
+}
+
+# Starts the game in DIR in the background, its output in DIR.out. The game is
+# killed after LIMIT seconds (default 15) whatever happens.
+start_game() {
+    local dir=$1 limit=${2:-15}
+    : >"$scratch/messages"
+    (cd "$dir" && exec timeout --kill-after=2 "$limit" "$harness_game") \
+        </dev/null >"$dir.out" 2>&1 &
+    game_pid=$!
+}
+
+# Waits for the game to end; sets game_status (124: it had to be killed).
+wait_for_game_exit() {
+    game_status=0
+    wait "$game_pid" || game_status=$?
+    game_pid=""
+}
+
+# Runs the game in DIR to its end; sets game_status.
+run_game() {
+    start_game "$@"
+    wait_for_game_exit
+}
+
+game_alive() { [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; }
+
+# Waits at most SECONDS for the game's window, found by its title.
+wait_for_window() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    until xdotool search --name '^Quasarkin$' >/dev/null 2>&1; do
+        if ! game_alive || (($(now_ms) > deadline)); then
+            return 1
+        fi
+        sleep 0.01
+    done
+}
+
+screen_hash() { xwd -root -silent | md5sum; }
+
+# Waits at most SECONDS for the screen to differ from the empty root window:
+# the game has shown its first frame.
+wait_for_first_frame() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    while [ "$(screen_hash)" = "$blank_screen" ]; do
+        if ! game_alive || (($(now_ms) > deadline)); then
+            return 1
+        fi
+        sleep 0.01
+    done
+}
+
+# Holds KEY for about twelve frames: a key pressed and released within one
+# frame can be missed.
+hold_key() {
+    xdotool keydown "$1"
+    sleep 0.2
+    xdotool keyup "$1"
+}
+
+capture() { import -window root "$1"; }
+
+# The messages the game showed in message boxes since it was started, one a line.
+messages_shown() { cat "$scratch/messages"; }
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Prints the game's output in DIR.out, indented, to explain a failure.
+show_output() {
+    if [ -s "$1.out" ]; then
+        sed 's/^/    | /' "$1.out"
+    fi
+}
+
+planted_time=$(date -d '2001-02-03 04:05:06' +%s)
+
+# Puts a known "hi.dat" in DIR, accessed and modified long ago, for hi_dat_untouched.
+plant_hi_dat() {
+    printf '4242' >"$1/hi.dat"
+    touch -d "@$planted_time" "$1/hi.dat"
+}
+
+# Whether reading a file shows in its access time here (not on a noatime mount).
+reads_leave_a_trace() {
+    local probe="$scratch/atime-probe"
+    plant_hi_dat "$scratch" && mv "$scratch/hi.dat" "$probe"
+    cat "$probe" >/dev/null
+    [ "$(stat -c %X "$probe")" != "$planted_time" ]
+}
+
+# "hi.dat" in DIR is as plant_hi_dat left it: not written and, where the file
+# system shows it, not read. Looked at through stat alone, which reads nothing.
+hi_dat_untouched() {
+    local file="$1/hi.dat"
+    [ "$(stat -c '%s %Y' "$file")" = "4 $planted_time" ] || return 1
+    if reads_leave_a_trace && [ "$(stat -c %X "$file")" != "$planted_time" ]; then
+        return 1
+    fi
+    [ "$(cat "$file")" = 4242 ]
+}
+
+# Checks a start-up that must fail: exit code 1, exactly MESSAGE in one message
+# box, "hi.dat" neither read nor written. Run the game in DIR first.
+check_failed_start() {
+    local what=$1 dir=$2 message=$3
+    local ok=true
+    if [ "$game_status" != 1 ]; then
+        fail "$what: exit code $game_status, expected 1"
+        ok=false
+    fi
+    if [ "$(messages_shown)" != "$message" ]; then
+        fail "$what: message box showed '$(messages_shown)', expected '$message'"
+        ok=false
+    fi
+    if ! hi_dat_untouched "$dir"; then
+        fail "$what: hi.dat was read or written"
+        ok=false
+    fi
+    if ! $ok; then
+        show_output "$dir"
+    fi
+}
+
+finish() {
+    if ((failures > 0)); then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}
