@@ -73,7 +73,9 @@ void FontSet::shutDown() {
     current = nullptr;
 }
 
-void FontSet::use(BITMAP* sheet) { current = sheet; }
+void FontSet::use(BITMAP* sheet) {
+    current = sheet;
+}
 
 void FontSet::drawText(BITMAP* target, std::string_view text, int x, int y) const {
     int column = 0;

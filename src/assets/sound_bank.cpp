@@ -31,8 +31,9 @@ constexpr SampleFile kLoadOrder[] = {
 };
 
 constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
-    &SoundBank::background,      &SoundBank::laser,     &SoundBank::ufoBullet,
-    &SoundBank::enemyExplosion,  &SoundBank::playerExplosion, &SoundBank::gameStart,
+    &SoundBank::background,      &SoundBank::laser,
+    &SoundBank::ufoBullet,       &SoundBank::enemyExplosion,
+    &SoundBank::playerExplosion, &SoundBank::gameStart,
     &SoundBank::levelEnd,        &SoundBank::claw,
 };
 

@@ -1,10 +1,11 @@
 #include "store/hi_score.h"
 
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 
 #include "game/game_state.h"
 
@@ -13,8 +14,13 @@ namespace {
 constexpr const char* kHiScorePath = "hi.dat";
 constexpr const char* kTemporaryPath = "hi.dat.new";
 constexpr int kMissingFileHiScore = 10000;
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads one integer as the file format allows, one character at a time from
 // next(), which gives EOF at the end. Stops at the first character past the number.
@@ -61,13 +67,20 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+void writeInPlace(const char* text, std::size_t length) {
+    int fd = ::open(kHiScorePath, O_WRONLY | O_TRUNC);
+    if (fd >= 0) {
+        writeAll(fd, text, length);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 std::optional<int> parseHiScore(std::string_view text) {
     std::size_t i = 0;
-    return parseNumber([&]() -> int {
-        return i < text.size() ? static_cast<unsigned char>(text[i++]) : EOF;
-    });
+    return parseNumber(
+        [&]() -> int { return i < text.size() ? static_cast<unsigned char>(text[i++]) : EOF; });
 }
 
 void readHiScore() {
@@ -87,16 +100,30 @@ void readHiScore() {
 }
 
 void writeHiScore() {
+    struct stat old {};
+    bool replacing = ::stat(kHiScorePath, &old) == 0;
     // A file we may read but not write keeps its content, as it would if we
     // wrote it in place.
-    if (::access(kHiScorePath, F_OK) == 0 && ::access(kHiScorePath, W_OK) != 0) {
+    if (replacing && ::access(kHiScorePath, W_OK) != 0) {
         return;
     }
     char text[16];
     int length = std::snprintf(text, sizeof text, "%d", game.hiScore);
-    int fd = ::open(kTemporaryPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // A leftover of an earlier run goes first; O_EXCL then makes sure the new
+    // file is our own and no link planted under its name is followed.
+    ::unlink(kTemporaryPath);
+    int fd = ::open(kTemporaryPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
+        // A score file kept writable in a directory we may not write (shared
+        // by the players of one machine, say) is still written, in place.
+        if (replacing && errno == EACCES) {
+            writeInPlace(text, static_cast<std::size_t>(length));
+        }
         return;
+    }
+    if (replacing) {
+        // Writing in place would have kept the old file's permissions.
+        ::fchmod(fd, old.st_mode & 07777);
     }
     bool written = writeAll(fd, text, static_cast<std::size_t>(length)) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
