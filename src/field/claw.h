@@ -15,4 +15,11 @@ struct Claw {
     // Throws error code 40 when the picture is missing.
     void startUp(SpriteLibrary& library);
     void shutDown(SpriteLibrary& library);
+
+    void place(int x, int y);
+    void update();
+    void draw(BITMAP* target) const;
 };
+
+// Takes the first inactive claw, if any, and drops it from (x, y).
+void dropClaw(int x, int y);

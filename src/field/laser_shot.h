@@ -14,4 +14,6 @@ struct LaserShot {
     int band = 0;  // depth band of the launch height, kept for the hit test
 
     void place(int x, int y);
+    void update();
+    void draw(BITMAP* target) const;
 };

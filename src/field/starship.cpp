@@ -1,6 +1,11 @@
 #include "field/starship.h"
 
+#include <allegro.h>
+
+#include "assets/sound_bank.h"
+#include "field/pool.h"
 #include "field/sprite_loading.h"
+#include "game/game_state.h"
 
 namespace {
 
@@ -10,6 +15,67 @@ constexpr const char* kExplosionPaths[] = {
     "sprites/starship/starshipexplosion1.bmp", "sprites/starship/starshipexplosion2.bmp",
     "sprites/starship/starshipexplosion3.bmp", "sprites/starship/starshipexplosion4.bmp"};
 constexpr int kStartLives = 3;
+
+constexpr int kSpriteSize = 32;         // pixels, the ship's box
+constexpr int kShotAboveShip = 8;       // pixels between the ship's top and a new shot's
+constexpr int kEngineFrames = 4;        // engineFrame runs 0..3
+constexpr int kExplosionEndFrame = 32;  // the count at which the ship leaves play
+constexpr int kStepPixels = 4;          // a frame's move
+constexpr int kStickThreshold = 90;     // the stick must go past this to steer
+
+// Image by engineFrame: each image stays two frames.
+constexpr int kEngineImage[kEngineFrames] = {0, 0, 1, 1};
+// Image by explosionTimer: each image stays three frames; from 12 on nothing shows.
+constexpr int kExplosionImage[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+constexpr int kExplosionShownFrames = sizeof(kExplosionImage) / sizeof(kExplosionImage[0]);
+
+// One way to steer: its key, the stick's digital flag for it, its direction
+// (-1 left, +1 right) and the last x the ship may reach that way.
+struct Steering {
+    int keyCode;
+    int JOYSTICK_AXIS_INFO::*digitalFlag;
+    int direction;
+    int boundX;
+};
+
+// Left comes first and wins: while it holds, right is not looked at.
+constexpr Steering kSteerings[] = {
+    {KEY_LEFT, &JOYSTICK_AXIS_INFO::d1, -1, 16},
+    {KEY_RIGHT, &JOYSTICK_AXIS_INFO::d2, 1, 400},
+};
+
+bool holds(const Steering& steering) {
+    const JOYSTICK_AXIS_INFO& axis = joy[0].stick[0].axis[0];
+    return key[steering.keyCode] || axis.*steering.digitalFlag == 1 ||
+           axis.pos * steering.direction > kStickThreshold;
+}
+
+void steer(Starship& ship) {
+    for (const Steering& steering : kSteerings) {
+        if (holds(steering)) {
+            // Still short of the bound on this side.
+            if ((steering.boundX - ship.x) * steering.direction > 0) {
+                ship.moveTo(ship.x + steering.direction * kStepPixels, ship.y);
+            }
+            return;
+        }
+    }
+}
+
+bool fireHolds() {
+    return key[KEY_LCONTROL] || joy[0].button[0].b != 0;
+}
+
+// The picture the ship shows, or none.
+BITMAP* shipImage(const Starship& ship) {
+    if (!ship.exploding) {
+        return ship.frames[kEngineImage[ship.engineFrame]];
+    }
+    if (ship.explosionTimer < 0 || ship.explosionTimer >= kExplosionShownFrames) {
+        return nullptr;
+    }
+    return ship.explosionFrames[kExplosionImage[ship.explosionTimer]];
+}
 
 }  // namespace
 
@@ -39,4 +105,52 @@ void Starship::moveTo(int newX, int newY) {
     }
     x = newX;
     y = newY;
+}
+
+void Starship::fire(SoundBank& bank) {
+    if (exploding || lives <= 0) {
+        return;
+    }
+    LaserShot* shot = firstFree(shots);
+    if (shot == nullptr) {
+        return;
+    }
+    shot->active = true;
+    shot->place(x, y - kShotAboveShip);
+    bank.play(bank.laser);
+}
+
+void Starship::animate() {
+    if (exploding) {
+        if (explosionTimer >= 0) {
+            ++explosionTimer;
+        }
+        if (explosionTimer == kExplosionEndFrame) {
+            explosionTimer = -1;
+        }
+        return;
+    }
+    engineFrame = (engineFrame + 1) % kEngineFrames;
+}
+
+void Starship::draw(BITMAP* target) const {
+    if (lives <= 0) {
+        return;
+    }
+    BITMAP* image = shipImage(*this);
+    if (image != nullptr) {
+        stretch_sprite(target, image, x, y, kSpriteSize, kSpriteSize);
+    }
+}
+
+void steerAndFire() {
+    Starship& ship = game.starship;
+    steer(ship);
+    bool fire = fireHolds();
+    if (!game.fireLatch && fire) {
+        game.fireLatch = true;
+        ship.fire(game.soundBank);
+    } else if (!fire) {
+        game.fireLatch = false;
+    }
 }

@@ -5,6 +5,7 @@
 #include "field/laser_shot.h"
 
 struct BITMAP;
+struct SoundBank;
 struct SpriteLibrary;
 
 constexpr int kShotCount = 4;
@@ -27,4 +28,11 @@ struct Starship {
     void shutDown(SpriteLibrary& library);
 
     void moveTo(int x, int y);
+    void fire(SoundBank& bank);
+    void animate();
+    void draw(BITMAP* target) const;
 };
+
+// The input slot of a play frame: steering from the arrows or the stick, then
+// the edge-triggered fire through game.fireLatch.
+void steerAndFire();

@@ -26,7 +26,23 @@ struct Ufo {
     void startUp(SpriteLibrary& library);
     void shutDown(SpriteLibrary& library);
 
+    void move();
+    void tryFire();
+    void animate(BITMAP* target);
+
     // Clears the field of this UFO without freeing the record at once: it runs
     // out an explosion above the screen and is free after at most 12 frames.
     void park();
 };
+
+// Free to launch: neither in flight nor exploding (a parked UFO is not free).
+bool isFree(const Ufo& ufo);
+
+// The level capped at 40: 1000 / difficulty is the modulus of the launch and
+// fire rolls.
+int difficulty();
+// The launch roll: at most one UFO a frame into the first free record.
+void spawnUfo();
+// Every UFO in index order, in every state: move, fire, its bullets, animate,
+// escape at the bottom.
+void updateUfos(BITMAP* target);

@@ -17,4 +17,9 @@ struct UfoBullet {
     // Throws error code 40 when the picture is missing.
     void startUp(SpriteLibrary& library);
     void shutDown(SpriteLibrary& library);
+
+    void place(int x, int y);
+    void aim(int targetX, int targetY, int speed);
+    void update();
+    void draw(BITMAP* target) const;
 };

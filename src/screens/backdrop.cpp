@@ -9,6 +9,38 @@ namespace {
 constexpr int kLineStarts[kHorizonLineCount] = {280, 300, 320, 360, 420};
 constexpr int kStarColumns = 224;  // 2-pixel cells across the 448-pixel field
 constexpr int kStarRows = 140;     // 2-pixel cells down to the horizon
+constexpr int kStarCellPixels = 2;
+
+constexpr int kHorizonY = 280;
+constexpr int kLineResetY = 480;   // a line at or past this goes back to the horizon
+constexpr int kLineThickness = 2;  // rows
+constexpr int kFieldRightX = 447;
+
+// The nearer a line, the faster it comes: the first row whose start the line
+// has reached gives its step.
+struct LineStep {
+    int fromY;
+    int stepPixels;
+};
+
+constexpr LineStep kLineSteps[] = {
+    {400, 8},
+    {320, 4},
+    {280, 2},
+};
+
+int nextLineY(int y) {
+    // The reset replaces the move: a line is never moved and reset in one frame.
+    if (y >= kLineResetY) {
+        return kHorizonY;
+    }
+    for (const LineStep& step : kLineSteps) {
+        if (y >= step.fromY) {
+            return y + step.stepPixels;
+        }
+    }
+    return y;
+}
 
 int randomStarColour() {
     int blue = std::rand() % 256;
@@ -30,5 +62,41 @@ void Starfield::startUp() {
         x[i] = std::rand() % kStarColumns;
         y[i] = std::rand() % kStarRows;
         colour[i] = randomStarColour();
+    }
+}
+
+void HorizonLines::update() {
+    for (int& lineY : y) {
+        lineY = nextLineY(lineY);
+    }
+}
+
+void HorizonLines::draw(BITMAP* target) const {
+    int colour = makecol(180, 0, 0);
+    for (int lineY : y) {
+        for (int row = 0; row < kLineThickness; ++row) {
+            hline(target, 0, lineY + row, kFieldRightX, colour);
+        }
+    }
+}
+
+void Starfield::update() {
+    for (int i = 0; i < kStarCount; ++i) {
+        --y[i];
+        if (y[i] < 0) {
+            // A new star at the bottom of the sky: its column is rolled before its colour.
+            y[i] = kStarRows - 1;
+            x[i] = std::rand() % kStarColumns;
+            colour[i] = randomStarColour();
+        }
+    }
+}
+
+void Starfield::draw(BITMAP* target) const {
+    for (int i = 0; i < kStarCount; ++i) {
+        int left = x[i] * kStarCellPixels;
+        int top = y[i] * kStarCellPixels;
+        rectfill(target, left, top, left + kStarCellPixels - 1, top + kStarCellPixels - 1,
+                 colour[i]);
     }
 }

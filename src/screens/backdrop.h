@@ -11,6 +11,8 @@ struct HorizonLines {
     int y[kHorizonLineCount] = {};  // upper row of each line; even, 280..484
 
     void startUp();
+    void update();
+    void draw(BITMAP* target) const;
 };
 
 struct Starfield {
@@ -21,4 +23,6 @@ struct Starfield {
 
     // Draws on rand.
     void startUp();
+    void update();
+    void draw(BITMAP* target) const;
 };

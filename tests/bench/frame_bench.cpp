@@ -125,8 +125,12 @@ void repeatFrame(benchmark::State& state, Prepare prepare, Frame frame) {
     shutDown();
 }
 
-void crowdedPlayFrame(benchmark::State& state) { repeatFrame(state, crowdTheField, playFrame); }
-void quietPlayFrame(benchmark::State& state) { repeatFrame(state, quietField, playFrame); }
+void crowdedPlayFrame(benchmark::State& state) {
+    repeatFrame(state, crowdTheField, playFrame);
+}
+void quietPlayFrame(benchmark::State& state) {
+    repeatFrame(state, quietField, playFrame);
+}
 
 void betweenLivesFrameBench(benchmark::State& state) {
     repeatFrame(
@@ -141,7 +145,8 @@ void betweenLivesFrameBench(benchmark::State& state) {
 
 void attractFrameBench(benchmark::State& state) {
     // The title page: the prompt, the copyright line and the stretched logo.
-    repeatFrame(state, [] { game.attractCounter = 300; }, attractFrame);
+    repeatFrame(
+        state, [] { game.attractCounter = 300; }, attractFrame);
 }
 
 void startUpAndShutDown(benchmark::State& state) {

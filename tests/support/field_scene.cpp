@@ -1,0 +1,85 @@
+#include "field_scene.h"
+
+#include <allegro.h>
+
+#include "game/game_state.h"
+#include "headless.h"
+
+void enterPlay(int level) {
+    game.attractMode = false;
+    game.level = level;
+    game.ufosLeft = 30;
+    game.ufosActive = 0;
+    game.waveEndTimer = -1;
+    game.nextLifeScore = 30000;
+
+    Starship& ship = game.starship;
+    ship.x = 304;
+    ship.y = 440;
+    ship.exploding = false;
+    ship.explosionTimer = 0;
+    ship.score = 0;
+    for (LaserShot& shot : ship.shots) {
+        shot.active = false;
+    }
+    for (Ufo& ufo : game.ufos) {
+        ufo.x = 0;
+        ufo.y = 0;
+        ufo.dx = 0;
+        ufo.animFrame = 0;
+        ufo.explosionFrame = 0;
+        ufo.active = false;
+        ufo.exploding = false;
+        for (UfoBullet& bullet : ufo.bullets) {
+            bullet.active = false;
+        }
+    }
+    for (Claw& claw : game.claws) {
+        claw.active = false;
+    }
+    clear_bitmap(game.backBuffer);
+    headless::script.rolls.clear();
+    headless::script.randCalls = 0;
+    headless::script.soundCalls.clear();
+}
+
+void holdFire(int count) {
+    for (int i = 0; i < count; ++i) {
+        headless::script.rolls.push_back(kNoFireRoll);
+    }
+}
+
+bool showsBox(BITMAP* target, int x, int y, int size, int colour) {
+    int last = size - 1;
+    return getpixel(target, x, y) == colour && getpixel(target, x + last, y + last) == colour &&
+           getpixel(target, x - 1, y) != colour && getpixel(target, x, y - 1) != colour &&
+           getpixel(target, x + size, y + last) != colour &&
+           getpixel(target, x + last, y + size) != colour;
+}
+
+void PlainPictures::paint(BITMAP** field, int colour, int size) {
+    BITMAP* picture = create_bitmap(size, size);
+    clear_to_color(picture, colour);
+    replaced.push_back({field, *field});
+    *field = picture;
+}
+
+void PlainPictures::restore() {
+    // Latest first, so that a field painted twice gets its own picture back.
+    for (auto swap = replaced.rbegin(); swap != replaced.rend(); ++swap) {
+        destroy_bitmap(*swap->first);
+        *swap->first = swap->second;
+    }
+    replaced.clear();
+}
+
+void FieldTest::SetUp() {
+    GameTest::SetUp();
+    startGame();
+    enterPlay(1);
+}
+
+void FieldTest::TearDown() {
+    pictures.restore();
+    GameTest::TearDown();
+}

@@ -1,0 +1,44 @@
+// The play field set up for the tests of its records: a wave running with
+// nothing in flight, and one-colour pictures that tell drawings apart.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+
+struct BITMAP;
+
+// A roll that fails every fire roll (it is 2 modulo every divisor of the rolls).
+constexpr int kNoFireRoll = 2;
+
+// A wave of 30 in its UFO phase at this level: the ship in play at (304, 440)
+// with no score, every UFO free at (0, 0) with dx 0, every bullet, shot and
+// claw inactive, the back buffer black, and a fresh script of rolls and sounds.
+void enterPlay(int level);
+
+// Scripts the next `count` fire rolls to fail.
+void holdFire(int count);
+
+// The top-left and bottom-right pixels of the box hold the colour and the
+// pixels just outside each side do not.
+bool showsBox(BITMAP* target, int x, int y, int size, int colour);
+
+// Swaps one-colour pictures into bitmap fields; restore() must run before the
+// game shuts down, which gives the fields back to the sprite library.
+struct PlainPictures {
+    void paint(BITMAP** field, int colour, int size = 32);
+    void restore();
+
+    std::vector<std::pair<BITMAP**, BITMAP*>> replaced;
+};
+
+// The started game in a wave of level 1 (enterPlay); pictures painted by the
+// test are restored before the game shuts down.
+class FieldTest : public GameTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    PlainPictures pictures;
+};
