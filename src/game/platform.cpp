@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace {
 
@@ -20,7 +21,10 @@ int clock() {
 }
 
 void waitForTick(std::atomic<bool>& tick) {
+    // Napping a millisecond at a time instead of spinning keeps the game's
+    // share of a processor small; a frame is shown at most that much late.
     while (!tick.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     tick.store(false);
 }

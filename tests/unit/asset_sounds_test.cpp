@@ -85,10 +85,10 @@ TEST_P(SoundFileTest, PeaksBetweenMinusThreeAndMinusHalfDecibel) {
 
 TEST_P(SoundFileTest, BeginsAndEndsAtSilence) {
     EXPECT_LE(std::abs(samples.front()), kNearZero);
-    EXPECT_LE(std::abs(samples.back()), kNearZero);
     if (GetParam().loop) {
-        return;  // its edges are the seam, checked below
+        return;  // its end runs on into its start: the seam, checked below
     }
+    EXPECT_LE(std::abs(samples.back()), kNearZero);
     size_t edge = size_t(kEdgeSeconds * sample->freq);
     EXPECT_LE(peakOf(0, edge), kQuietEdge) << "the first millisecond is loud";
     EXPECT_LE(peakOf(samples.size() - edge, edge), kQuietEdge) << "the last millisecond is loud";

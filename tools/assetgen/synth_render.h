@@ -6,7 +6,7 @@
 
 #include "synth_source.h"
 
-constexpr int kSampleRate = 44100;  // Hz, of every sound the game plays
+constexpr int kSampleRate = 22050;  // Hz, of every sound the game plays
 
 // The finished sound: voices mixed, edges faded (or wrapped, for a loop) and
 // scaled to the source's peak. Returns false when it comes out silent.

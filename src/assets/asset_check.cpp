@@ -1,0 +1,147 @@
+#include "assets/asset_check.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// A WAV file's chunks before its samples must lie in this much of its start.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+
+constexpr std::size_t kBitmapHeaderBytes = 54;  // file header and the 40-byte info header
+constexpr std::uint64_t kInfoHeaderBytes = 40;
+// The only pixels the game takes: the colour conversion set at start-up brings
+// 24 bits down to the game's 16; any other depth would come out unconverted.
+constexpr std::uint64_t kBitsPerPixel = 24;
+// Far above any picture the game draws, and low enough that the library's int
+// arithmetic on sizes cannot overflow.
+constexpr std::int64_t kMaxSide = 4096;
+
+constexpr std::size_t kRiffHeaderBytes = 12;
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::uint64_t kFormatBytes = 16;
+constexpr std::uint64_t kPcm = 1;
+// The rates sound hardware plays; outside them the mixer's step is 0 or overflows.
+constexpr std::uint64_t kMinRate = 4000;
+constexpr std::uint64_t kMaxRate = 192000;
+constexpr std::uint64_t kMaxSampleBytes = 64 * 1024 * 1024;  // minutes of sound
+
+// The little-endian unsigned field of `size` bytes at `offset`, which the caller
+// has made sure lies inside `bytes`.
+std::uint64_t field(std::string_view bytes, std::size_t offset, int size) {
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value =
+            value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+std::int64_t signedField32(std::string_view bytes, std::size_t offset) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(field(bytes, offset, 4)));
+}
+
+// Bytes a frame takes for a format chunk the library loads and the mixer plays
+// safely; 0 for any other.
+std::uint64_t frameBytes(std::string_view format) {
+    std::uint64_t channels = field(format, 2, 2);
+    std::uint64_t rate = field(format, 4, 4);
+    std::uint64_t bits = field(format, 14, 2);
+    bool playable = field(format, 0, 2) == kPcm && (channels == 1 || channels == 2) &&
+                    rate >= kMinRate && rate <= kMaxRate && (bits == 8 || bits == 16);
+    return playable ? channels * bits / 8 : 0;
+}
+
+// The first kHeadBytes of a regular file and its size; false when there is no
+// such file or it cannot be read. A pipe or a device is never opened.
+bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
+    std::error_code error;
+    fileSize = std::filesystem::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+bool bitmapFileIsUsable(std::string_view head, std::uint64_t fileSize, int minWidth,
+                        int minHeight) {
+    if (head.size() < kBitmapHeaderBytes || head.substr(0, 2) != "BM" ||
+        field(head, 14, 4) != kInfoHeaderBytes) {
+        return false;
+    }
+    // Compressed pixels are refused: the library's run-length decoders write past
+    // their rows on bad data. A negative height (rows top down) it cannot read.
+    if (field(head, 28, 2) != kBitsPerPixel || field(head, 30, 4) != 0) {
+        return false;
+    }
+    std::int64_t width = signedField32(head, 18);
+    std::int64_t height = signedField32(head, 22);
+    if (width < std::max(minWidth, 1) || height < std::max(minHeight, 1) || width > kMaxSide ||
+        height > kMaxSide) {
+        return false;
+    }
+    // A cut file would load with its missing rows made up.
+    std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * kBitsPerPixel / 8 + 3) / 4 * 4;
+    std::uint64_t pixelsAt = std::max<std::uint64_t>(kBitmapHeaderBytes, field(head, 10, 4));
+    return pixelsAt + rowBytes * static_cast<std::uint64_t>(height) <= fileSize;
+}
+
+bool sampleFileIsUsable(std::string_view head, std::uint64_t fileSize) {
+    if (head.size() < kRiffHeaderBytes || head.substr(0, 4) != "RIFF" ||
+        head.substr(8, 4) != "WAVE") {
+        return false;
+    }
+    // The chunks are walked as the library walks them, without pad bytes, up to
+    // the first "data" chunk, the one it loads.
+    std::uint64_t bytesPerFrame = 0;  // 0 until a format chunk has been read
+    std::uint64_t at = kRiffHeaderBytes;
+    while (at + kChunkHeaderBytes <= head.size()) {
+        std::string_view tag = head.substr(at, 4);
+        std::uint64_t length = field(head, at + 4, 4);
+        std::uint64_t body = at + kChunkHeaderBytes;
+        if (tag == "data") {
+            return bytesPerFrame > 0 && length >= bytesPerFrame && length <= kMaxSampleBytes &&
+                   body + length <= fileSize;
+        }
+        if (tag == "fmt ") {
+            if (length < kFormatBytes || body + kFormatBytes > head.size()) {
+                return false;
+            }
+            bytesPerFrame = frameBytes(head.substr(body, kFormatBytes));
+            if (bytesPerFrame == 0) {
+                return false;
+            }
+        }
+        at = body + length;
+    }
+    return false;
+}
+
+BITMAP* loadCheckedBitmap(const char* path, int minWidth, int minHeight) {
+    std::string head;
+    std::uint64_t fileSize = 0;
+    if (!readHead(path, head, fileSize) ||
+        !bitmapFileIsUsable(head, fileSize, minWidth, minHeight)) {
+        return nullptr;
+    }
+    return load_bitmap(path, nullptr);
+}
+
+SAMPLE* loadCheckedSample(const char* path) {
+    std::string head;
+    std::uint64_t fileSize = 0;
+    if (!readHead(path, head, fileSize) || !sampleFileIsUsable(head, fileSize)) {
+        return nullptr;
+    }
+    return load_sample(path);
+}
