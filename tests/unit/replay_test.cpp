@@ -99,11 +99,16 @@ TEST_F(ReplayTest, AStartUpFailureEndsAsTheGameDoes) {
 
 TEST_F(ReplayTest, RejectsWhatItCannotUnderstand) {
     std::ofstream("input.txt") << "3 SPACE\n";
+    std::ofstream("stick.txt") << "3 JOYX=left\n";
+    std::ofstream("far.txt") << "3 JOYX=200\n";
     const char* bad[] = {"",
                          "--frames",
                          "--frames -3",
                          "--frames 5 --input input.txt",
+                         "--frames 5 --input stick.txt",
+                         "--frames 5 --input far.txt",
                          "--frames 5 --snap 3",
+                         "--frames 5 --snap 3 --snap-dir no-such-folder",
                          "--frames 5 --bogus 1"};
     for (const char* arguments : bad) {
         EXPECT_EQ(replay(arguments), 2) << arguments;

@@ -3,6 +3,7 @@
 // happened frame by frame. Run it from a directory that holds the assets.
 #include <allegro.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,11 +97,28 @@ Options parseOptions(int argc, char** argv) {
     if (!options.snapFrames.empty() && options.snapDir.empty()) {
         usage("--snap needs --snap-dir");
     }
+    struct stat folder {};
+    if (!options.snapDir.empty() &&
+        (stat(options.snapDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        usage(("no such directory: " + options.snapDir).c_str());
+    }
     return options;
 }
 
 const std::set<std::string> kInputNames = {"ENTER", "Q",        "X",         "LEFT",    "RIGHT",
                                            "LCTRL", "JOY_LEFT", "JOY_RIGHT", "JOY_FIRE"};
+
+// "JOYX=P": the stick held at position P, -128 (left) to 127 (right).
+bool isStickPosition(const std::string& word) {
+    if (word.rfind("JOYX=", 0) != 0) {
+        return false;
+    }
+    const char* text = word.c_str() + 5;
+    char* end = nullptr;
+    errno = 0;
+    long position = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && position >= -128 && position <= 127;
+}
 
 std::vector<InputChange> readInput(const std::string& path) {
     std::vector<InputChange> changes;
@@ -122,7 +140,7 @@ std::vector<InputChange> readInput(const std::string& path) {
         }
         InputChange change{parseNumber(word.c_str(), "input frame"), {}};
         while (words >> word) {
-            bool known = kInputNames.count(word) > 0 || word.rfind("JOYX=", 0) == 0;
+            bool known = kInputNames.count(word) > 0 || isStickPosition(word);
             if (!known) {
                 std::string problem =
                     path + ":" + std::to_string(lineNumber) + ": unknown input " + word;
@@ -167,11 +185,14 @@ void holdInputs(const std::vector<std::string>& names) {
     }
 }
 
-void snapshot(const Options& options, long frame) {
+// Returns false, having said so, when the picture cannot be written.
+bool snapshot(const Options& options, long frame) {
     std::string path = options.snapDir + "/" + std::to_string(frame) + ".bmp";
     if (save_bmp(path.c_str(), game.backBuffer, nullptr) != 0) {
         std::fprintf(stderr, "quasarkin-replay: cannot write %s\n", path.c_str());
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -200,6 +221,7 @@ int main(int argc, char** argv) {
     }
 
     std::size_t nextChange = 0;
+    bool snapshotsWritten = true;
     for (long frame = 0; frame < options.frames && game.running; ++frame) {
         while (nextChange < changes.size() && changes[nextChange].frame <= frame) {
             holdInputs(changes[nextChange].names);
@@ -212,12 +234,12 @@ int main(int argc, char** argv) {
             writeFrameLog(log, frame, kind);
         }
         if (options.snapFrames.count(frame) > 0) {
-            snapshot(options, frame);
+            snapshotsWritten = snapshot(options, frame) && snapshotsWritten;
         }
     }
     if (log != nullptr) {
         std::fclose(log);
     }
     shutDown();
-    return 0;
+    return snapshotsWritten ? 0 : 2;
 }
