@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <utility>
 
 BITMAP* SpriteLibrary::load(const std::string& path) {
     auto found = std::find(paths.begin(), paths.end(), path);
@@ -11,11 +12,17 @@ BITMAP* SpriteLibrary::load(const std::string& path) {
         ++useCounts[index];
         return bitmaps[index];
     }
+    // Memory for the entry comes first: running out of it then leaves the
+    // arrays alike and no bitmap without an owner.
+    std::string entryPath = path;
+    paths.reserve(paths.size() + 1);
+    bitmaps.reserve(bitmaps.size() + 1);
+    useCounts.reserve(useCounts.size() + 1);
     BITMAP* bitmap = load_bitmap(path.c_str(), nullptr);
     if (bitmap == nullptr) {
         return nullptr;
     }
-    paths.push_back(path);
+    paths.push_back(std::move(entryPath));
     bitmaps.push_back(bitmap);
     useCounts.push_back(1);
     return bitmap;

@@ -1,7 +1,5 @@
 #include "game/program.h"
 
-#include <new>
-
 #include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
@@ -16,9 +14,6 @@ int runProgram() {
         return 0;
     } catch (int code) {
         reportStartupFailure(code);
-        return 1;
-    } catch (const std::bad_alloc&) {
-        reportStartupFailure(kOutOfMemory);
         return 1;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "game/failure.h"
 #include "game/game_state.h"
@@ -37,7 +38,9 @@ void onTimerTick() {
 }
 END_OF_FUNCTION(onTimerTick)
 
-void startUp() {
+namespace {
+
+void buildGame() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     require(allegro_init() == 0, kLibraryFailed);
     set_color_depth(16);
@@ -79,6 +82,16 @@ void startUp() {
     LOCK_VARIABLE(game.tick);
     LOCK_FUNCTION(onTimerTick);
     require(install_int_ex(onTimerTick, BPS_TO_TIMER(kTicksPerSecond)) == 0, kTimerTickFailed);
+}
+
+}  // namespace
+
+void startUp() {
+    try {
+        buildGame();
+    } catch (const std::bad_alloc&) {
+        throw kOutOfMemory;
+    }
 }
 
 void shutDown() {

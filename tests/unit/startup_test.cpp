@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "failing_new.h"
 #include "fixture.h"
 #include "game/failure.h"
 #include "game/game_state.h"
@@ -231,4 +232,32 @@ TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
 TEST_F(StartUpTest, OnTimerTickOnlyRaisesTheTick) {
     onTimerTick();
     EXPECT_TRUE(game.tick.load());
+}
+
+// Memory that runs out anywhere while the game is built ends start-up with its
+// own message, like any other failure: no crash, and hi.dat left alone.
+TEST_F(StartUpTest, RunningOutOfMemoryWhileBuildingIsReported) {
+    std::ofstream("hi.dat") << "250";
+    failing_new::reset();
+    startGame();
+    const long allocations = failing_new::count();
+    stopGame();
+    ASSERT_GT(allocations, 0) << "start-up allocates nothing through the seam";
+
+    for (long failing = 0; failing < allocations; ++failing) {
+        SCOPED_TRACE(failing);
+        headless::reset();
+        headless::script.echoMessages = false;
+        resetGameState();
+        failing_new::reset();
+        failing_new::failAt(failing);
+        int code = failedStartUpCode();
+        failing_new::reset();
+
+        EXPECT_EQ(code, kOutOfMemory);
+        ASSERT_EQ(headless::script.messages.size(), 1u);
+        EXPECT_EQ(headless::script.messages[0],
+                  "Error 66: Out of memory while building the game.\n");
+        EXPECT_EQ(fileText("hi.dat"), "250");
+    }
 }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -214,9 +213,6 @@ int main(int argc, char** argv) {
         startUp();
     } catch (int code) {
         reportStartupFailure(code);
-        return 1;
-    } catch (const std::bad_alloc&) {
-        reportStartupFailure(kOutOfMemory);
         return 1;
     }
 
