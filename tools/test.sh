@@ -13,3 +13,7 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-sanitize -DQUASARKIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" -LE system)
+# The real game under the sanitizers too. The X and sound libraries keep a few
+# blocks to the end that are not ours to free, so leaks are proven on the
+# headless build above instead.
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L system)
