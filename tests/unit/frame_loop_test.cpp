@@ -22,16 +22,6 @@ class FrameLoopTest : public GameTest {
     // Fills the back buffer with colour so that a test can see it cleared.
     void smearBackBuffer() { clear_to_color(game.backBuffer, makecol(255, 255, 255)); }
 
-    std::vector<std::string> stoppedSamples() {
-        std::vector<std::string> names;
-        for (const headless::SoundCall& call : headless::script.soundCalls) {
-            if (!call.started) {
-                names.emplace_back(headless::sampleName(call.sample));
-            }
-        }
-        return names;
-    }
-
     void startAGame() {
         key[KEY_ENTER] = 1;
         runFramePass();
@@ -73,7 +63,7 @@ TEST_F(FrameLoopTest, EveryAttractFrameStopsTheBackgroundOnce) {
     smearBackBuffer();
     attractFrame();
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
-    EXPECT_EQ(stoppedSamples(), std::vector<std::string>{"background"});
+    EXPECT_EQ(headless::stoppedSamples(), std::vector<std::string>{"background"});
 }
 
 TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {

@@ -43,14 +43,26 @@ const char* sampleName(const SAMPLE* sample) {
     return "?";
 }
 
-std::vector<std::string> startedSamples() {
+namespace {
+
+std::vector<std::string> samplesWhere(bool started) {
     std::vector<std::string> names;
     for (const SoundCall& call : script.soundCalls) {
-        if (call.started) {
+        if (call.started == started) {
             names.emplace_back(sampleName(call.sample));
         }
     }
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> startedSamples() {
+    return samplesWhere(true);
+}
+
+std::vector<std::string> stoppedSamples() {
+    return samplesWhere(false);
 }
 
 }  // namespace headless

@@ -53,5 +53,7 @@ const char* sampleName(const SAMPLE* sample);
 
 // Names of the samples started with play_sample, in order, since the last clear.
 std::vector<std::string> startedSamples();
+// Names of the samples stopped with stop_sample, in order, since the last clear.
+std::vector<std::string> stoppedSamples();
 
 }  // namespace headless

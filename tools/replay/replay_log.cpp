@@ -1,6 +1,7 @@
 #include "replay_log.h"
 
 #include <string>
+#include <vector>
 
 #include "game/game_state.h"
 #include "headless.h"
@@ -179,6 +180,15 @@ void writeBackdrop(JsonLine& json) {
     json.close(']');
 }
 
+void writeNames(JsonLine& json, const char* name, const std::vector<std::string>& names) {
+    json.key(name);
+    json.open('[');
+    for (const std::string& each : names) {
+        json.value(each.c_str());
+    }
+    json.close(']');
+}
+
 }  // namespace
 
 void writeFrameLog(std::FILE* log, long frame, FrameKind kind) {
@@ -191,12 +201,8 @@ void writeFrameLog(std::FILE* log, long frame, FrameKind kind) {
     writeUfos(json);
     writeClaws(json);
     writeBackdrop(json);
-    json.key("sounds");
-    json.open('[');
-    for (const std::string& name : headless::startedSamples()) {
-        json.value(name.c_str());
-    }
-    json.close(']');
+    writeNames(json, "sounds", headless::startedSamples());
+    writeNames(json, "stopped", headless::stoppedSamples());
     json.close('}');
     std::fputc('\n', log);
 }

@@ -1,5 +1,5 @@
 // One line of JSON per frame: the routine that ran, the game state, and the
-// samples started in the frame.
+// samples started and stopped in the frame.
 #pragma once
 
 #include <cstdio>
