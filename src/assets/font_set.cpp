@@ -4,11 +4,10 @@
 
 #include <array>
 
+#include "assets/asset_check.h"
 #include "game/failure.h"
 
 namespace {
-
-constexpr int kCellSize = 16;  // pixels, square
 
 constexpr std::array<short, 256> buildGlyphTable() {
     std::array<short, 256> table{};
@@ -57,7 +56,7 @@ int glyphCellX(unsigned char byte) {
 
 void FontSet::startUp() {
     for (const SheetFile& sheet : kSheetFiles) {
-        this->*sheet.field = load_bitmap(sheet.path, nullptr);
+        this->*sheet.field = loadCheckedBitmap(sheet.path, kSheetWidth, kSheetHeight);
         if (this->*sheet.field == nullptr) {
             throw kGraphicMissing;
         }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "assets/asset_check.h"
+
 BITMAP* SpriteLibrary::load(const std::string& path) {
     auto found = std::find(paths.begin(), paths.end(), path);
     if (found != paths.end()) {
@@ -11,7 +13,7 @@ BITMAP* SpriteLibrary::load(const std::string& path) {
         ++useCounts[index];
         return bitmaps[index];
     }
-    BITMAP* bitmap = load_bitmap(path.c_str(), nullptr);
+    BITMAP* bitmap = loadCheckedBitmap(path.c_str());
     if (bitmap == nullptr) {
         return nullptr;
     }
