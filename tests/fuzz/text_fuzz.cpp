@@ -83,9 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clear_to_color(s.canvas, s.background);
     s.fonts.drawText(s.target, text, x, y);
 
+    // Straight from the rows: getpixel on every pixel made the run three times slower.
     for (int row = 0; row < s.canvas->h; ++row) {
+        const auto* pixels = reinterpret_cast<const std::uint16_t*>(s.canvas->line[row]);
         for (int column = 0; column < s.canvas->w; ++column) {
-            if (getpixel(s.canvas, column, row) != s.background) {
+            if (pixels[column] != s.background) {
                 check(inTarget(column, row), "drawn outside the target");
                 check(anyGlyph, "drawn for a text without a glyph");
             }
