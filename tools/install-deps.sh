@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config liballegro4-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
-               libasound2-plugins fonts-dejavu-core)
+               libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -13,13 +14,32 @@ namespace {
 // A WAV file's chunks before its samples must lie in this much of its start.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
-constexpr std::size_t kBitmapHeaderBytes = 54;  // file header and the 40-byte info header
-constexpr std::uint64_t kInfoHeaderBytes = 40;
-// The only pixels the game takes: the colour conversion set at start-up brings
-// 24 bits down to the game's 16; any other depth would come out unconverted.
-constexpr std::uint64_t kBitsPerPixel = 24;
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::uint64_t kInfoBytes = 40;      // the usual info header
+constexpr std::uint64_t kCoreInfoBytes = 12;  // the older, smaller core header
+constexpr std::uint64_t kRgb = 0;
+constexpr std::uint64_t kBitFields = 3;
+
+// The pixel layouts the library turns into a 16-bit bitmap with the colour
+// conversion set at start-up. Palette pictures (1, 4 and 8 bits) and 32-bit ones
+// come out at their own depth, which the game's drawing cannot take; run-length
+// compressed ones are refused because the library's decoders write past their
+// rows on bad data.
+struct BitmapLayout {
+    std::uint64_t infoBytes;
+    std::uint64_t bitsPerPixel;
+    std::uint64_t compression;
+    std::uint64_t masksBytes;  // colour masks between the headers and the pixels
+};
+constexpr BitmapLayout kBitmapLayouts[] = {
+    {kInfoBytes, 24, kRgb, 0},
+    {kInfoBytes, 16, kRgb, 0},
+    {kInfoBytes, 16, kBitFields, 12},
+    {kCoreInfoBytes, 24, kRgb, 0},
+};
+
 // Far above any picture the game draws, and low enough that the library's int
-// arithmetic on sizes cannot overflow.
+// arithmetic on sizes cannot overflow (it crashes on a width of 2^30).
 constexpr std::int64_t kMaxSide = 4096;
 
 constexpr std::size_t kRiffHeaderBytes = 12;
@@ -75,24 +95,39 @@ bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
 
 bool bitmapFileIsUsable(std::string_view head, std::uint64_t fileSize, int minWidth,
                         int minHeight) {
-    if (head.size() < kBitmapHeaderBytes || head.substr(0, 2) != "BM" ||
-        field(head, 14, 4) != kInfoHeaderBytes) {
+    if (head.size() < kFileHeaderBytes + 4 || head.substr(0, 2) != "BM") {
         return false;
     }
-    // Compressed pixels are refused: the library's run-length decoders write past
-    // their rows on bad data. A negative height (rows top down) it cannot read.
-    if (field(head, 28, 2) != kBitsPerPixel || field(head, 30, 4) != 0) {
+    const std::uint64_t infoBytes = field(head, kFileHeaderBytes, 4);
+    const bool core = infoBytes == kCoreInfoBytes;
+    if ((!core && infoBytes != kInfoBytes) || head.size() < kFileHeaderBytes + infoBytes) {
         return false;
     }
-    std::int64_t width = signedField32(head, 18);
-    std::int64_t height = signedField32(head, 22);
+    // The core header has 16-bit unsigned sides and no compression field. A
+    // negative height (rows top down) the library refuses, and so do we.
+    const std::int64_t width =
+        core ? static_cast<std::int64_t>(field(head, 18, 2)) : signedField32(head, 18);
+    const std::int64_t height =
+        core ? static_cast<std::int64_t>(field(head, 20, 2)) : signedField32(head, 22);
+    const std::uint64_t bits = field(head, core ? 24 : 28, 2);
+    const std::uint64_t compression = core ? kRgb : field(head, 30, 4);
+    const auto layout = std::find_if(
+        std::begin(kBitmapLayouts), std::end(kBitmapLayouts), [&](const BitmapLayout& row) {
+            return row.infoBytes == infoBytes && row.bitsPerPixel == bits &&
+                   row.compression == compression;
+        });
+    if (layout == std::end(kBitmapLayouts) ||
+        head.size() < kFileHeaderBytes + infoBytes + layout->masksBytes) {
+        return false;
+    }
     if (width < std::max(minWidth, 1) || height < std::max(minHeight, 1) || width > kMaxSide ||
         height > kMaxSide) {
         return false;
     }
     // A cut file would load with its missing rows made up.
-    std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * kBitsPerPixel / 8 + 3) / 4 * 4;
-    std::uint64_t pixelsAt = std::max<std::uint64_t>(kBitmapHeaderBytes, field(head, 10, 4));
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bits / 8 + 3) / 4 * 4;
+    const std::uint64_t pixelsAt =
+        std::max(kFileHeaderBytes + infoBytes + layout->masksBytes, field(head, 10, 4));
     return pixelsAt + rowBytes * static_cast<std::uint64_t>(height) <= fileSize;
 }
 
@@ -114,7 +149,9 @@ bool sampleFileIsUsable(std::string_view head, std::uint64_t fileSize) {
                    body + length <= fileSize;
         }
         if (tag == "fmt ") {
-            if (length < kFormatBytes || body + kFormatBytes > head.size()) {
+            // A second format chunk the library reads over the first, into a
+            // sample it marks neither mono nor stereo.
+            if (bytesPerFrame != 0 || length < kFormatBytes || body + kFormatBytes > head.size()) {
                 return false;
             }
             bytesPerFrame = frameBytes(head.substr(body, kFormatBytes));

@@ -4,11 +4,10 @@
 
 #include <array>
 
+#include "assets/asset_check.h"
 #include "game/failure.h"
 
 namespace {
-
-constexpr int kCellSize = 16;  // pixels, square
 
 constexpr std::array<short, 256> buildGlyphTable() {
     std::array<short, 256> table{};
@@ -57,7 +56,7 @@ int glyphCellX(unsigned char byte) {
 
 void FontSet::startUp() {
     for (const SheetFile& sheet : kSheetFiles) {
-        this->*sheet.field = load_bitmap(sheet.path, nullptr);
+        this->*sheet.field = loadCheckedBitmap(sheet.path, kSheetWidth, kSheetHeight);
         if (this->*sheet.field == nullptr) {
             throw kGraphicMissing;
         }
@@ -78,18 +77,23 @@ void FontSet::use(BITMAP* sheet) {
 }
 
 void FontSet::drawText(BITMAP* target, std::string_view text, int x, int y) const {
-    int column = 0;
-    int lineY = y;
+    // Places are kept in 64 bits, so that no text is too long or placed too far
+    // to count its columns; a cell wholly off the target is not handed to the
+    // library, whose clipping would draw nothing of it.
+    long long column = 0;
+    long long lineY = y;
     for (char c : text) {
         if (c == '\n') {
             lineY += kCellSize;
             column = 0;
             continue;
         }
-        int cellX = glyphCellX(static_cast<unsigned char>(c));
-        if (cellX >= 0) {
-            masked_blit(current, target, cellX, 0, x + kCellSize * column, lineY, kCellSize,
-                        kCellSize);
+        const int cellX = glyphCellX(static_cast<unsigned char>(c));
+        const long long cellLeft = x + kCellSize * column;
+        if (cellX >= 0 && cellLeft > -kCellSize && cellLeft < target->w && lineY > -kCellSize &&
+            lineY < target->h) {
+            masked_blit(current, target, cellX, 0, static_cast<int>(cellLeft),
+                        static_cast<int>(lineY), kCellSize, kCellSize);
         }
         ++column;
     }

@@ -5,6 +5,12 @@
 
 struct BITMAP;
 
+constexpr int kCellSize = 16;  // pixels, square
+// A sheet is one row of 48 cells; a smaller picture is refused at start-up, so
+// no cell is ever copied from outside it.
+constexpr int kSheetWidth = 48 * kCellSize;
+constexpr int kSheetHeight = kCellSize;
+
 struct FontSet {
     BITMAP* current = nullptr;  // one of the six below, not owned
     BITMAP* plain = nullptr;
@@ -14,7 +20,8 @@ struct FontSet {
     BITMAP* yellow = nullptr;
     BITMAP* other = nullptr;
 
-    // Loads the six sheets; throws error code 40 at the first that is missing.
+    // Loads the six sheets; throws error code 40 at the first that is missing,
+    // damaged or smaller than a sheet.
     void startUp();
     void shutDown();
 

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "assets/asset_check.h"
 #include "game/failure.h"
 
 namespace {
@@ -42,7 +43,7 @@ constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
 void SoundBank::startUp() {
     volume = kEffectVolume;
     for (const SampleFile& file : kLoadOrder) {
-        this->*file.field = load_sample(file.path);
+        this->*file.field = loadCheckedSample(file.path);
         if (this->*file.field == nullptr) {
             throw kSoundMissing;
         }

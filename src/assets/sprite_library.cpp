@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/asset_check.h"
+
 BITMAP* SpriteLibrary::load(const std::string& path) {
     auto found = std::find(paths.begin(), paths.end(), path);
     if (found != paths.end()) {
@@ -18,7 +20,7 @@ BITMAP* SpriteLibrary::load(const std::string& path) {
     paths.reserve(paths.size() + 1);
     bitmaps.reserve(bitmaps.size() + 1);
     useCounts.reserve(useCounts.size() + 1);
-    BITMAP* bitmap = load_bitmap(path.c_str(), nullptr);
+    BITMAP* bitmap = loadCheckedBitmap(path.c_str());
     if (bitmap == nullptr) {
         return nullptr;
     }

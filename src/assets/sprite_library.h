@@ -13,7 +13,7 @@ struct SpriteLibrary {
     std::vector<BITMAP*> bitmaps;
     std::vector<int> useCounts;
 
-    // The shared bitmap for the path, or NULL when the file cannot be loaded
+    // The shared bitmap for the path, or NULL when the file is missing or damaged
     // (nothing is recorded then, so a later call reads the file again).
     BITMAP* load(const std::string& path);
     // Ignores NULL and bitmaps the library does not hold.

@@ -6,9 +6,11 @@
 #include <ctime>
 #include <new>
 
+#include "assets/asset_check.h"
 #include "game/failure.h"
 #include "game/game_state.h"
 #include "game/platform.h"
+#include "screens/attract.h"
 #include "store/hi_score.h"
 
 namespace {
@@ -25,8 +27,8 @@ void require(bool ok, int code) {
     }
 }
 
-BITMAP* loadOwnBitmap(const char* path) {
-    BITMAP* bitmap = load_bitmap(path, nullptr);
+BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
+    BITMAP* bitmap = loadCheckedBitmap(path, minWidth, minHeight);
     require(bitmap != nullptr, kGraphicMissing);
     return bitmap;
 }
@@ -58,7 +60,7 @@ void buildGame() {
     game.starship.startUp(game.spriteLibrary);
     game.starship.moveTo(kShipStartX, kShipY);
     game.livesIcon = loadOwnBitmap("sprites/starship/littlestarship.bmp");
-    game.logo = loadOwnBitmap("sprites/logo/quasarkinlogo.bmp");
+    game.logo = loadOwnBitmap("sprites/logo/quasarkinlogo.bmp", kLogoWidth, kLogoHeight);
     for (Ufo& ufo : game.ufos) {
         ufo.startUp(game.spriteLibrary);
     }

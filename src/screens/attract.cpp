@@ -36,8 +36,6 @@ constexpr int kBlinkPeriod = 8;    // frames: four with the prompt, four without
 constexpr int kBlinkShownFrames = 4;
 constexpr int kSteadyPromptFrom = 400;
 
-constexpr int kLogoWidth = 109;  // the rectangle of the logo bitmap the slide copies
-constexpr int kLogoHeight = 51;
 constexpr int kLogoScale = 2;
 constexpr int kLogoX = 200;  // final place, top left
 constexpr int kLogoY = 128;

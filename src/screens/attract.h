@@ -5,3 +5,8 @@
 // Stops the background loop, clears the back buffer and draws the page for
 // game.attractCounter.
 void drawAttractScreen();
+
+// The rectangle of the logo bitmap the slide copies: a smaller logo is refused at
+// start-up, so the copy never reads outside it.
+constexpr int kLogoWidth = 109;
+constexpr int kLogoHeight = 51;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 
 #include "game/game_state.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* kHiScorePath = "hi.dat";
 constexpr const char* kTemporaryPath = "hi.dat.new";
 constexpr int kMissingFileHiScore = 10000;
+// The reader looks no further: a number not finished within this much of the
+// file counts as none, so that a huge file costs a bounded time.
+constexpr std::size_t kReadLimitBytes = 16 * 1024 * 1024;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -68,7 +72,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 void writeInPlace(const char* text, std::size_t length) {
-    int fd = ::open(kHiScorePath, O_WRONLY | O_TRUNC);
+    // Without waiting for a reader, should the name be a pipe's.
+    int fd = ::open(kHiScorePath, O_WRONLY | O_TRUNC | O_NONBLOCK);
     if (fd >= 0) {
         writeAll(fd, text, length);
         ::close(fd);
@@ -84,19 +89,45 @@ std::optional<int> parseHiScore(std::string_view text) {
 }
 
 void readHiScore() {
-    std::FILE* file = std::fopen(kHiScorePath, "rb");
-    if (file == nullptr) {
+    // Without waiting: a pipe under the name would otherwise hold start-up until
+    // something writes to it. Only a regular file can hold the score.
+    int fd = ::open(kHiScorePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         game.hiScore = kMissingFileHiScore;
         return;
     }
-    std::optional<int> value = parseNumber([file] { return std::getc(file); });
-    if (std::ferror(file)) {
-        // Opened but not readable, a directory for one: as good as missing.
-        game.hiScore = kMissingFileHiScore;
-    } else if (value) {
+    char buffer[16 * 1024];
+    std::size_t filled = 0;
+    std::size_t at = 0;
+    std::size_t taken = 0;  // bytes handed to the parser
+    bool failed = false;
+    bool overLimit = false;
+    std::optional<int> value = parseNumber([&]() -> int {
+        if (at == filled) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            failed = got < 0;
+            filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+            at = 0;
+            if (filled == 0) {
+                return EOF;
+            }
+        }
+        if (++taken > kReadLimitBytes) {
+            overLimit = true;
+            return EOF;
+        }
+        return static_cast<unsigned char>(buffer[at++]);
+    });
+    ::close(fd);
+    if (failed) {
+        game.hiScore = kMissingFileHiScore;  // as good as missing
+    } else if (value && !overLimit) {
         game.hiScore = *value;
     }
-    std::fclose(file);
 }
 
 void writeHiScore() {

@@ -9,8 +9,8 @@
 // number or it lies outside the signed 32-bit range.
 std::optional<int> parseHiScore(std::string_view text);
 
-// Sets game.hiScore: 10000 when the file cannot be opened, unchanged when it
-// holds no usable number.
+// Sets game.hiScore: 10000 when the file cannot be opened or read or is no
+// regular file, unchanged when it holds no usable number in its first 16 MiB.
 void readHiScore();
 // Replaces the file whole or not at all: on any failure the old file stays.
 void writeHiScore();

@@ -1,6 +1,7 @@
 // Bitmap text: 16 x 16 cells from the current one of six sheets, one column per byte.
 #include <allegro.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -194,16 +195,40 @@ TEST_F(FontSetTest, DrawsOneColumnPerByteAndALineFeedStartsTheNextLine) {
     }
 }
 
-TEST_F(FontSetTest, EmptyTextDrawsNothing) {
+// However long the text and wherever it is placed, nothing lands on the target
+// unless a cell of it does (and no column count overflows on the way there).
+TEST_F(FontSetTest, TextOffTheTargetDrawsNothing) {
     ASSERT_EQ(startUpCode(), 0);
-    makeTarget(64, 32);
+    struct Case {
+        const char* name;
+        std::string text;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 0},
+        {"just right of it", "HI", 64, 0},
+        {"just left of it", "HI", -32, 0},
+        {"just above it", "HI", 0, -16},
+        {"below it after line feeds", "\n\nHI", 0, 0},
+        {"at the largest x", "HI", INT_MAX, 0},
+        {"running past the largest x", std::string(300, 'A'), INT_MAX - 64, 0},
+        {"at the smallest place", "HI\nHI", INT_MIN, INT_MIN},
+        {"line feeds past the largest y", std::string(300, '\n') + "A", 0, INT_MAX - 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTarget(64, 32);
 
-    fonts.drawText(target, "", 0, 0);
+        fonts.drawText(target, c.text, c.x, c.y);
 
-    for (int y = 0; y < target->h; ++y) {
-        for (int x = 0; x < target->w; ++x) {
-            ASSERT_EQ(getpixel(target, x, y), background()) << x << "," << y;
+        for (int y = 0; y < target->h; ++y) {
+            for (int x = 0; x < target->w; ++x) {
+                ASSERT_EQ(getpixel(target, x, y), background()) << x << "," << y;
+            }
         }
+        destroy_bitmap(target);
+        target = nullptr;
     }
 }
 

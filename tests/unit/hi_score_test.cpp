@@ -97,6 +97,9 @@ TEST_F(HiScoreTest, ReadsTheNumberAtTheStartOfTheFile) {
         {"with a line end", "250\n", 250},
         {"after white space", " \t\r\n\v\f 42", 42},
         {"with leading zeros", "000250", 250},
+        {"with leading blanks and zeros", "  \n 0007", 7},
+        {"zero", "0", 0},
+        {"minus zero", "-0", 0},
         {"a thousand leading zeros", std::string(1000, '0') + "42", 42},
         {"plus sign", "+7", 7},
         {"negative", "-5", -5},
@@ -106,6 +109,8 @@ TEST_F(HiScoreTest, ReadsTheNumberAtTheStartOfTheFile) {
         {"followed by another number", "12 34", 12},
         {"in exponent form", "1e3", 1},
         {"after megabytes of blanks", std::string(3 << 20, ' ') + "77", 77},
+        {"after megabytes of zeros", std::string(3 << 20, '0') + "77", 77},
+        {"followed by megabytes of garbage", "31" + std::string(3 << 20, '\xA5'), 31},
         // No number: the hi-score keeps its start value.
         {"empty", "", 0},
         {"blank", " \n\t\n", 0},
@@ -119,6 +124,8 @@ TEST_F(HiScoreTest, ReadsTheNumberAtTheStartOfTheFile) {
         {"one past the smallest", "-2147483649", 0},
         {"a very long number", manyDigits, 0},
         {"a very long negative number", "-" + manyDigits, 0},
+        {"megabytes of digits", std::string(3 << 20, '9'), 0},
+        {"binary garbage with a digit inside", std::string("\x01\x80 9", 4), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +143,33 @@ TEST_F(HiScoreTest, FileThatCannotBeReadCountsAsMissing) {
 
     fs::create_directory("hi.dat");
     EXPECT_EQ(hiScoreRead(), 10000) << "a directory";
+    fs::remove("hi.dat");
+
+    // Opening a pipe for reading would wait for a writer.
+    ASSERT_EQ(mkfifo("hi.dat", 0600), 0);
+    EXPECT_EQ(hiScoreRead(), 10000) << "a pipe";
+    EXPECT_EQ(hiDatAfterWriting(300), "300") << "a pipe gives way to the file";
+}
+
+// The reader looks at the first 16 MiB: a number that ends within them is read,
+// one that does not counts as none, however large the file.
+TEST_F(HiScoreTest, ReadingAHugeFileStopsAtItsLimit) {
+    constexpr std::size_t kLimit = 16 << 20;
+    struct Case {
+        const char* name;
+        std::size_t blanks;
+        int hiScore;
+    };
+    const Case cases[] = {
+        {"number ending at the limit", kLimit - 2, 77},
+        {"number ending a byte past the limit", kLimit - 1, 0},
+        {"blanks past the limit", 2 * kLimit, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("hi.dat", std::string(c.blanks, ' ') + "77");
+        EXPECT_EQ(hiScoreRead(), c.hiScore);
+    }
 }
 
 TEST_F(HiScoreTest, FileWithoutReadPermissionCountsAsMissing) {
@@ -228,6 +262,20 @@ TEST_F(HiScoreTest, WriteThatFailsHalfwayLeavesTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     sigaction(SIGXFSZ, &previousAction, nullptr);
     EXPECT_EQ(fileContent("hi.dat"), "250");
+    EXPECT_FALSE(fs::exists("hi.dat.new"));
+}
+
+TEST_F(HiScoreTest, NoFileInADirectoryThatCannotBeWrittenStaysNone) {
+    openScratchDirectory(false);
+
+    AsOrdinaryUser user;
+    if (!user.worked) {
+        GTEST_SKIP() << "cannot leave root here";
+    }
+    EXPECT_EQ(hiScoreRead(), 10000);
+    game.hiScore = 9999;
+    writeHiScore();
+    EXPECT_FALSE(fs::exists("hi.dat"));
     EXPECT_FALSE(fs::exists("hi.dat.new"));
 }
 

@@ -5,8 +5,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "failing_new.h"
 #include "fixture.h"
@@ -123,14 +125,49 @@ TEST_F(StartUpTest, ReadsTheHiScoreFile) {
     EXPECT_EQ(game.hiScore, 250);
 }
 
-// Each asset file missing in turn: the first missing file in loading order
-// decides the code, and the hi-score is neither read nor written.
-class MissingAssetTest : public GameTest, public ::testing::WithParamInterface<const char*> {};
+// What can be wrong with an asset file: whatever it is, the file counts as missing.
+enum class Damage { missing, empty, cutShort, garbage, wrongFormat };
 
-TEST_P(MissingAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
-    const std::string path = GetParam();
+constexpr const char* kDamageNames[] = {"missing", "empty", "cutShort", "garbage", "wrongFormat"};
+
+void damage(const std::string& path, Damage kind) {
+    const std::string whole = fileText(path.c_str());
+    std::ofstream file;
+    if (kind != Damage::missing) {
+        file.open(path, std::ios::binary | std::ios::trunc);
+    }
+    switch (kind) {
+        case Damage::missing:
+            fs::remove(path);
+            break;
+        case Damage::empty:
+            break;
+        case Damage::cutShort:
+            file << whole.substr(0, whole.size() / 2);
+            break;
+        case Damage::garbage: {
+            std::mt19937 bytes(12345);
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                file.put(static_cast<char>(bytes() & 0xFF));
+            }
+            break;
+        }
+        case Damage::wrongFormat:
+            // A sound where a picture belongs and a picture where a sound does.
+            file << fileText(path.rfind("sound/", 0) == 0 ? "font/font.bmp" : "sound/laser.wav");
+            break;
+    }
+}
+
+// Each asset file damaged in turn: the first damaged file in loading order
+// decides the code, and the hi-score is neither read nor written.
+class DamagedAssetTest : public GameTest,
+                         public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {};
+
+TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
+    const std::string path = std::get<0>(GetParam());
     copyAssetsHere();
-    fs::remove(path);
+    damage(path, std::get<1>(GetParam()));
     std::ofstream("hi.dat") << "250";
 
     int expected = path.rfind("sound/", 0) == 0 ? kSoundMissing : kGraphicMissing;
@@ -142,26 +179,29 @@ TEST_P(MissingAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryAsset, MissingAssetTest,
-    ::testing::Values(
-        "sprites/starship/starship1.bmp", "sprites/starship/starship2.bmp",
-        "sprites/starship/starshipexplosion1.bmp", "sprites/starship/starshipexplosion2.bmp",
-        "sprites/starship/starshipexplosion3.bmp", "sprites/starship/starshipexplosion4.bmp",
-        "sprites/starship/littlestarship.bmp", "sprites/logo/quasarkinlogo.bmp",
-        "sprites/ufo/ufo1.bmp", "sprites/ufo/ufo2.bmp", "sprites/ufo/ufo3.bmp",
-        "sprites/ufo/ufoexplosion1.bmp", "sprites/ufo/ufoexplosion2.bmp",
-        "sprites/ufo/ufoexplosion3.bmp", "sprites/ufo/ufoexplosion4.bmp",
-        "sprites/ufo/ufobullet.bmp", "sprites/claw/claw.bmp", "sound/laser.wav",
-        "sound/bgsound.wav", "sound/ufobullet.wav", "sound/playerexplosion.wav",
-        "sound/enemyexplosion.wav", "sound/claw.wav", "sound/gamestart.wav", "sound/levelend.wav",
-        "font/font.bmp", "font/fontred.bmp", "font/fontblue.bmp", "font/fontgrn.bmp",
-        "font/fontyel.bmp", "font/fontoth.bmp"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-        std::string name = param.param;
+    EveryAsset, DamagedAssetTest,
+    ::testing::Combine(
+        ::testing::Values(
+            "sprites/starship/starship1.bmp", "sprites/starship/starship2.bmp",
+            "sprites/starship/starshipexplosion1.bmp", "sprites/starship/starshipexplosion2.bmp",
+            "sprites/starship/starshipexplosion3.bmp", "sprites/starship/starshipexplosion4.bmp",
+            "sprites/starship/littlestarship.bmp", "sprites/logo/quasarkinlogo.bmp",
+            "sprites/ufo/ufo1.bmp", "sprites/ufo/ufo2.bmp", "sprites/ufo/ufo3.bmp",
+            "sprites/ufo/ufoexplosion1.bmp", "sprites/ufo/ufoexplosion2.bmp",
+            "sprites/ufo/ufoexplosion3.bmp", "sprites/ufo/ufoexplosion4.bmp",
+            "sprites/ufo/ufobullet.bmp", "sprites/claw/claw.bmp", "sound/laser.wav",
+            "sound/bgsound.wav", "sound/ufobullet.wav", "sound/playerexplosion.wav",
+            "sound/enemyexplosion.wav", "sound/claw.wav", "sound/gamestart.wav",
+            "sound/levelend.wav", "font/font.bmp", "font/fontred.bmp", "font/fontblue.bmp",
+            "font/fontgrn.bmp", "font/fontyel.bmp", "font/fontoth.bmp"),
+        ::testing::Values(Damage::missing, Damage::empty, Damage::cutShort, Damage::garbage,
+                          Damage::wrongFormat)),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, Damage>>& param) {
+        std::string name = std::get<0>(param.param);
         for (char& c : name) {
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         }
-        return name;
+        return name + "_" + kDamageNames[static_cast<int>(std::get<1>(param.param))];
     });
 
 TEST_F(StartUpTest, SamplesAreLoadedBeforeTheFontSheets) {
