@@ -13,6 +13,9 @@
 namespace {
 
 using namespace attract;
+// The expected sizes, not the game's own constants of the same names.
+using attract::kLogoHeight;
+using attract::kLogoWidth;
 
 constexpr int kCellCount = 48;
 
