@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -71,15 +70,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-void writeInPlace(const char* text, std::size_t length) {
-    // Without waiting for a reader, should the name be a pipe's.
-    int fd = ::open(kHiScorePath, O_WRONLY | O_TRUNC | O_NONBLOCK);
-    if (fd >= 0) {
-        writeAll(fd, text, length);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 std::optional<int> parseHiScore(std::string_view text) {
@@ -145,11 +135,8 @@ void writeHiScore() {
     ::unlink(kTemporaryPath);
     int fd = ::open(kTemporaryPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
-        // A score file kept writable in a directory we may not write (shared
-        // by the players of one machine, say) is still written, in place.
-        if (replacing && errno == EACCES) {
-            writeInPlace(text, static_cast<std::size_t>(length));
-        }
+        // Not even in a directory we may not write is the old file cut open
+        // to be written in place: a write that failed there would lose it.
         return;
     }
     if (replacing) {

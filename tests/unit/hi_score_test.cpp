@@ -279,7 +279,7 @@ TEST_F(HiScoreTest, NoFileInADirectoryThatCannotBeWrittenStaysNone) {
     EXPECT_FALSE(fs::exists("hi.dat.new"));
 }
 
-TEST_F(HiScoreTest, OnlyTheFileItselfCanRefuseTheNewScore) {
+TEST_F(HiScoreTest, AFileThatCannotBeReplacedWholeKeepsItsScore) {
     struct Case {
         const char* name;
         fs::perms file;
@@ -291,8 +291,8 @@ TEST_F(HiScoreTest, OnlyTheFileItselfCanRefuseTheNewScore) {
     const Case cases[] = {
         // Renaming needs only the directory: the file's own "no" must still hold.
         {"a read-only file in a writable directory", readOnly, true, "250\n"},
-        // No room for the new file beside it: the score is written in place.
-        {"a writable file in a read-only directory", fs::perms::all, false, "9999"},
+        // No room for the new file beside it: the old one is never cut open.
+        {"a writable file in a read-only directory", fs::perms::all, false, "250\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
