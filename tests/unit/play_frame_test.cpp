@@ -2,6 +2,7 @@
 // the common tail that follows the wave slot.
 #include <allegro.h>
 
+#include <string>
 #include <vector>
 
 #include "assets/number_text.h"
@@ -125,6 +126,90 @@ TEST_F(PlayFrameTest, TheShipCoversItsShotsAndUfosCoverTheShip) {
     EXPECT_EQ(getpixel(frame, 305, 460), shipColour) << "the ship over its shot";
     EXPECT_EQ(getpixel(frame, 320, 445), ufoColour) << "the UFO over the ship";
     EXPECT_EQ(getpixel(frame, 306, 445), shipColour) << "the ship beside the UFO";
+}
+
+TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsStill) {
+    struct Case {
+        int exitKey;
+        bool latch;     // as the previous play frame left it
+        bool fireHeld;  // left Control, together with Left
+    };
+    const Case cases[] = {
+        {KEY_Q, false, true},
+        {KEY_X, false, true},
+        {KEY_Q, true, false},
+        {KEY_X, true, false},
+    };
+    Starship& ship = game.starship;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exitKey == KEY_Q ? "Q" : "X") + ", latch " +
+                     (c.latch ? "set" : "clear") + ", fire " + (c.fireHeld ? "held" : "up"));
+        ship.x = 304;
+        for (LaserShot& shot : ship.shots) {
+            shot.active = false;
+        }
+        game.fireLatch = c.latch;
+        key[KEY_LEFT] = 1;
+        key[KEY_LCONTROL] = c.fireHeld;
+        key[c.exitKey] = 1;
+        headless::script.soundCalls.clear();
+        quietRolls();
+        playFrame();
+        EXPECT_FALSE(game.running);
+        EXPECT_EQ(ship.x, 304);
+        EXPECT_FALSE(ship.shots[0].active);
+        EXPECT_TRUE(headless::startedSamples().empty() ||
+                    headless::startedSamples() == std::vector<std::string>{"background"});
+        EXPECT_EQ(game.fireLatch, c.latch);
+
+        // The next play frame without the exit key takes the same keys as new.
+        key[c.exitKey] = 0;
+        quietRolls();
+        playFrame();
+        EXPECT_TRUE(game.running);
+        EXPECT_EQ(ship.x, 300);
+        EXPECT_EQ(ship.shots[0].active, c.fireHeld);
+        EXPECT_EQ(game.fireLatch, c.fireHeld);
+    }
+}
+
+TEST_F(PlayFrameTest, EveryPictureIsDrawnAtTheSizeOfItsBoxWhateverItsOwnSize) {
+    const int flightColour = makecol(0, 255, 0);
+    const int explosionColour = makecol(255, 128, 0);
+    const int bulletColour = makecol(255, 255, 0);
+    const int clawColour = makecol(0, 255, 255);
+    const int iconColour = makecol(255, 0, 255 / 2);
+    for (BITMAP*& picture : game.ufos[0].frames) {
+        pictures.paint(&picture, flightColour, 48);
+    }
+    pictures.paint(&game.ufos[1].explosionFrames[0], explosionColour, 20);
+    pictures.paint(&game.ufos[2].bullets[0].sprite, bulletColour, 3);
+    pictures.paint(&game.claws[0].sprite, clawColour, 50);
+    pictures.paint(&game.livesIcon, iconColour, 40);
+    game.starship.lives = 2;
+
+    ufoAt(0, 100, 300);
+    Ufo& exploding = game.ufos[1];
+    exploding.exploding = true;
+    exploding.x = 200;
+    exploding.y = 300;
+    UfoBullet& bullet = game.ufos[2].bullets[0];
+    bullet.active = true;
+    bullet.place(300, 350);
+    bullet.vx = 0;
+    bullet.vy = 0;
+    game.claws[0].active = true;
+    game.claws[0].place(150, 380);
+    quietRolls();
+
+    playFrame();
+
+    BITMAP* frame = game.backBuffer;
+    EXPECT_TRUE(showsBox(frame, 100, 302, 32, flightColour)) << "UFO in flight";
+    EXPECT_TRUE(showsBox(frame, 200, 302, 32, explosionColour)) << "UFO exploding";
+    EXPECT_TRUE(showsBox(frame, 300, 350, 8, bulletColour)) << "bullet";
+    EXPECT_TRUE(showsBox(frame, 150, 384, 32, clawColour)) << "claw";
+    EXPECT_TRUE(showsBox(frame, 528, 32, 16, iconColour)) << "reserve ship";
 }
 
 // The backdrop's records, to compare before and after frames.
