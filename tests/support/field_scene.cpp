@@ -43,6 +43,15 @@ void enterPlay(int level) {
     headless::script.soundCalls.clear();
 }
 
+Ufo& ufoAt(int index, int x, int y) {
+    Ufo& ufo = game.ufos[index];
+    ufo.active = true;
+    ufo.x = x;
+    ufo.y = y;
+    ++game.ufosActive;
+    return ufo;
+}
+
 void holdFire(int count) {
     for (int i = 0; i < count; ++i) {
         headless::script.rolls.push_back(kNoFireRoll);

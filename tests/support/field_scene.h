@@ -8,6 +8,7 @@
 #include "fixture.h"
 
 struct BITMAP;
+struct Ufo;
 
 // A roll that fails every fire roll (it is 2 modulo every divisor of the rolls).
 constexpr int kNoFireRoll = 2;
@@ -16,6 +17,9 @@ constexpr int kNoFireRoll = 2;
 // with no score, every UFO free at (0, 0) with dx 0, every bullet, shot and
 // claw inactive, the back buffer black, and a fresh script of rolls and sounds.
 void enterPlay(int level);
+
+// Puts UFO `index` in flight at (x, y) and counts it among the UFOs in flight.
+Ufo& ufoAt(int index, int x, int y);
 
 // Scripts the next `count` fire rolls to fail.
 void holdFire(int count);

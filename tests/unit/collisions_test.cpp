@@ -27,15 +27,6 @@ class CollisionsTest : public FieldTest {
         return shot;
     }
 
-    static Ufo& ufoAt(int index, int x, int y) {
-        Ufo& ufo = game.ufos[index];
-        ufo.active = true;
-        ufo.x = x;
-        ufo.y = y;
-        ++game.ufosActive;
-        return ufo;
-    }
-
     static UfoBullet& bulletAt(int ufo, int slot, int x, int y) {
         UfoBullet& bullet = game.ufos[ufo].bullets[slot];
         bullet.active = true;

@@ -43,43 +43,7 @@ class SidePanelTest : public GameTest {
 
 TEST_F(SidePanelTest, ShowsEveryLineAtItsPlaceAndInItsColour) {
     draw();
-    FontSet& f = game.fontSet;
-    struct Line {
-        const char* text;
-        BITMAP* sheet;
-        int x;
-        int y;
-    };
-    const Line lines[] = {
-        {"1UP", f.red, 464, 32},
-        {"2500", f.plain, 464, 48},
-        {"Hi-score", f.green, 464, 80},
-        {"10000", f.plain, 464, 96},
-        {"Level", f.yellow, 464, 160},
-        {"3", f.plain, 464, 176},
-        {"UFOs", f.other, 464, 256},
-        {"17", f.plain, 464, 272},
-        {"Press X", f.plain, 464, 320},
-        {"or Q to", f.plain, 464, 336},
-        {"exit.", f.plain, 464, 352},
-        {"Quasarkin", f.red, 464, 400},
-        {"\xA9"
-         "2026",
-         f.plain, 464, 416},
-        {"Velto", f.plain, 464, 432},
-        {"Marsk", f.plain, 464, 448},
-        {"Bonus", f.blue, 464, 208},
-        {"42", f.plain, 464, 224},
-    };
-    for (const Line& line : lines) {
-        EXPECT_TRUE(showsText(game.backBuffer, line.sheet, line.text, line.x, line.y)) << line.text;
-    }
-    int divider = makecol(63, 0, 127);
-    for (int y : {0, 240, 479}) {
-        EXPECT_EQ(getpixel(game.backBuffer, 448, y), divider);
-        EXPECT_EQ(getpixel(game.backBuffer, 449, y), divider);
-        EXPECT_NE(getpixel(game.backBuffer, 450, y), divider);
-    }
+    EXPECT_TRUE(showsSidePanel(game.backBuffer, {2500, 3, 10000, 3, 17, 42, true}));
     EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, 448, 480));  // the play field is left alone
 }
 

@@ -68,6 +68,23 @@ TEST_F(StartUpTest, LeavesTheGameReadyForItsFirstAttractFrame) {
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
 }
 
+TEST_F(StartUpTest, EachStarTakesItsColumnRowBlueGreenAndRedInTurn) {
+    // Five rolls a star, above each range so that the remainder shows.
+    for (int i = 0; i < kStarCount; ++i) {
+        for (int roll : {224 + i, 140 + 50 + i, 256 + 10 + i, 100 + i, 512 + 200 + i}) {
+            headless::script.rolls.push_back(roll);
+        }
+    }
+    startGame();
+    EXPECT_EQ(headless::script.randCalls, 5 * kStarCount);  // the stars draw nothing else
+    const Starfield& stars = game.starfield;
+    for (int i = 0; i < kStarCount; ++i) {
+        EXPECT_EQ(stars.x[i], i) << "star " << i;
+        EXPECT_EQ(stars.y[i], 50 + i) << "star " << i;
+        EXPECT_EQ(stars.colour[i], makecol(200 + i, 100 + i, 10 + i)) << "star " << i;
+    }
+}
+
 TEST_F(StartUpTest, SharesEachPictureThroughTheSpriteLibrary) {
     startGame();
 

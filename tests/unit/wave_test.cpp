@@ -1,11 +1,13 @@
 // Waves and levels: the end check, the wave-end phase and the next wave.
 #include <allegro.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "drawing.h"
 #include "field/wave.h"
+#include "field_scene.h"
 #include "fixture.h"
 #include "game/game_state.h"
 
@@ -33,27 +35,26 @@ class WaveTest : public GameTest {
     }
 
     void TearDown() override {
-        for (auto& [field, original] : replaced) {
-            destroy_bitmap(*field);
-            *field = original;
-        }
+        pictures.restore();
         GameTest::TearDown();
     }
 
     // Gives a record a picture of one colour, so that a test can tell what is on top.
-    void paint(BITMAP** field, int colour) {
-        BITMAP* picture = create_bitmap(32, 32);
-        clear_to_color(picture, colour);
-        replaced.push_back({field, *field});
-        *field = picture;
-    }
+    void paint(BITMAP** field, int colour, int size = 32) { pictures.paint(field, colour, size); }
 
     void frame() {
         clear_bitmap(game.backBuffer);
         updateWave(game.backBuffer);
     }
 
-    std::vector<std::pair<BITMAP**, BITMAP*>> replaced;
+    static void bulletAt(UfoBullet& bullet, int x, int y) {
+        bullet.active = true;
+        bullet.place(x, y);
+        bullet.vx = 0;
+        bullet.vy = 0;
+    }
+
+    PlainPictures pictures;
 };
 
 TEST_F(WaveTest, TheEndCheckRegistersTheEndOnceAndRunsTheWaveEndPhase) {
@@ -212,6 +213,78 @@ TEST_F(WaveTest, EachOfTheFirstThreeClawsIsDrawnRightAfterItsUfo) {
         }
     }
     game.claws[1].sprite = game.claws[2].sprite = sharedClaw;
+}
+
+TEST_F(WaveTest, AClawOverTheShipIsCaughtUpToTheLastWaveEndFrame) {
+    const Starship& ship = game.starship;
+    for (int timer : {0, 200, 399}) {
+        SCOPED_TRACE(timer);
+        game.waveEndTimer = timer;
+        game.starship.score = 1000;
+        headless::script.soundCalls.clear();
+        Claw& claw = game.claws[1];
+        claw.active = true;
+        claw.place(ship.x + 8, ship.y - 20);  // falls to 16 rows above the ship's top
+        frame();
+        EXPECT_FALSE(claw.active);
+        int bonusPaid = timer == 399 ? 4200 : 0;
+        EXPECT_EQ(ship.score, 1000 + 500 + bonusPaid);
+        std::vector<std::string> sounds = headless::startedSamples();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "claw"), 1);
+    }
+}
+
+TEST_F(WaveTest, ABulletIsHiddenByItsOwnUfoAndShowsOverEarlierOnes) {
+    const int ufoColour = makecol(255, 0, 0);
+    const int bulletColour = makecol(255, 255, 0);
+    for (int i : {2, 3}) {
+        Ufo& ufo = game.ufos[i];
+        paint(&ufo.explosionFrames[0], ufoColour);
+        paint(&ufo.bullets[0].sprite, bulletColour, 8);
+        ufo.exploding = true;
+        ufo.explosionFrame = 0;
+        ufo.x = 200;
+        ufo.y = 300;
+    }
+    game.ufos[3].x = 240;
+    bulletAt(game.ufos[2].bullets[0], 210, 310);  // under its own UFO
+    bulletAt(game.ufos[3].bullets[0], 220, 320);  // UFO 3's, over UFO 2
+    frame();
+    EXPECT_EQ(getpixel(game.backBuffer, 214, 314), ufoColour);
+    EXPECT_EQ(getpixel(game.backBuffer, 224, 324), bulletColour);
+    EXPECT_EQ(getpixel(game.backBuffer, 244, 324), ufoColour);  // UFO 3 itself
+}
+
+TEST_F(WaveTest, InTheUfoPhaseClawsAreDrawnOverEveryUfoAndBullet) {
+    const int ufoColour = makecol(255, 0, 0);
+    const int bulletColour = makecol(255, 255, 0);
+    const int clawColour = makecol(0, 255, 0);
+    game.ufosLeft = 20;
+    game.waveEndTimer = -1;
+    for (int i : {0, 7}) {
+        for (BITMAP*& picture : game.ufos[i].frames) {
+            paint(&picture, ufoColour);
+        }
+        ufoAt(i, 40 + 200 * (i / 7), 300);
+    }
+    paint(&game.ufos[7].bullets[0].sprite, bulletColour, 8);
+    bulletAt(game.ufos[7].bullets[0], 250, 312);
+    for (int c = 0; c < 3; ++c) {
+        paint(&game.claws[c].sprite, clawColour);
+    }
+    // Claw 0 over UFO 7 and its bullet, claw 2 over UFO 0.
+    game.claws[0].active = true;
+    game.claws[0].place(240, 290);
+    game.claws[2].active = true;
+    game.claws[2].place(40, 290);
+    headless::script.rolls = {999};  // no launch
+    holdFire(kUfoCount);
+    frame();
+    for (int x : {44, 70, 244, 254, 270}) {
+        EXPECT_EQ(getpixel(game.backBuffer, x, 316), clawColour) << "x " << x;
+    }
+    EXPECT_EQ(getpixel(game.backBuffer, 44, 330), ufoColour) << "UFO 0 below its claw";
+    EXPECT_EQ(getpixel(game.backBuffer, 244, 330), ufoColour) << "UFO 7 below its claw";
 }
 
 TEST_F(WaveTest, EndWaveStopsTheLoopAndPlaysTheFanfare) {
