@@ -122,12 +122,29 @@ int meetingX(const Ufo& ufo, int shipX) {
     return -1;
 }
 
+// Whether one of the shots in flight will meet the UFO already.
+bool claimedByAShot(const Ufo& ufo) {
+    for (const LaserShot& flying : game.starship.shots) {
+        LaserShot shot = flying;
+        UfoTrack track{ufo.x, ufo.y, ufo.dx};
+        while (shot.active) {
+            shot.update();
+            track.step();
+            if (shot.active && std::abs(track.x - shot.x) < 32 && track.y > shot.y - 32 &&
+                track.y < shot.y + 32) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The lowest UFO in flight that a shot can still meet: the soonest danger.
 const Ufo* nearestUfoInReach() {
     const Ufo* nearest = nullptr;
     for (const Ufo& ufo : game.ufos) {
         if (ufo.active && meetingX(ufo, game.starship.x) >= 0 &&
-            (nearest == nullptr || ufo.y > nearest->y)) {
+            (nearest == nullptr || ufo.y > nearest->y) && !claimedByAShot(ufo)) {
             nearest = &ufo;
         }
     }
@@ -139,7 +156,7 @@ bool shotWouldHit() {
     const int shipX = game.starship.x;
     for (const Ufo& ufo : game.ufos) {
         int x = ufo.active ? meetingX(ufo, shipX) : -1;
-        if (x >= 0 && std::abs(x - shipX) < kLinedUpPixels) {
+        if (x >= 0 && std::abs(x - shipX) < kLinedUpPixels && !claimedByAShot(ufo)) {
             return true;
         }
     }
