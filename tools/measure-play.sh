@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Measures the real game under a private X server as a player would run it:
-# start-up to the first frame, then a minute of play (steering and firing),
-# its share of one processor and its resident memory, then the quit.
-#   tools/measure-play.sh [SECONDS]
+# Measures the real game under a private X server as a player would run it,
+# with the operating system's own accounting (/proc):
+#  - start-up to the first frame on the screen, over STARTS start-ups;
+#  - then, in a run of its own with nothing loaded into the game, a minute of
+#    play (steering and firing): its share of one processor, all its threads
+#    together, and its resident memory, now and at its peak.
+#   tools/measure-play.sh [SECONDS [STARTS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+starts=${2:-5}
 tools/install-deps.sh test
-cmake -S . -B build-lead >/dev/null
-cmake --build build-lead -j"$(nproc)" --target quasarkin >/dev/null
+cmake -S . -B build-measure -DQUASARKIN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-measure -j2 --target quasarkin >/dev/null
+binary=$PWD/build-measure/quasarkin
 
 work=$(mktemp -d)
 xvfb=""
@@ -21,7 +26,6 @@ cleanup() {
 trap cleanup EXIT
 cc -O2 -shared -fPIC -o "$work/first_frame.so" tools/measure/first_frame.c -ldl
 cp -r data "$work/data"
-rm -f "$work/data/hi.dat"
 printf 'pcm.!default { type null }\n' >"$work/alsa.conf"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 
@@ -30,19 +34,42 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
+key() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
+# Holds Q until the game has ended (between lives it is not looked at).
+quit_game() {
+    local status=0
+    xdotool keydown q
+    wait "$game" || status=$?
+    xdotool keyup q
+    game=""
+    return "$status"
+}
+
+start_game() {
+    rm -f "$work/data/hi.dat"
+    (cd "$work/data" && exec "$@" "$binary") >"$work/game.log" 2>&1 &
+    game=$!
+}
+
+# Start-up to the first frame: the preloaded measure notes the end of the first
+# blit to the screen.
+: >"$work/first-frames"
+for run in $(seq "$starts"); do
+    rm -f "$work/first-frame"
+    start_game env QUASARKIN_MEASURE_T0="$(date +%s%N)" QUASARKIN_MEASURE_OUT="$work/first-frame" \
+        LD_PRELOAD="$work/first_frame.so"
+    for _ in $(seq 200); do [ -s "$work/first-frame" ] && break; sleep 0.05; done
+    cat "$work/first-frame" >>"$work/first-frames"
+    sleep 0.3
+    quit_game
+done
+
+# A minute of play.
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-binary=$PWD/build-lead/quasarkin
-(
-    cd "$work/data"
-    QUASARKIN_MEASURE_T0=$(date +%s%N) QUASARKIN_MEASURE_OUT="$work/first-frame" \
-        LD_PRELOAD="$work/first_frame.so" exec "$binary"
-) >"$work/game.log" 2>&1 &
-game=$!
-for _ in $(seq 200); do [ -s "$work/first-frame" ] && break; sleep 0.05; done
-
-key() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
+status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status"; }
+start_game env
+sleep 1
 key Return 0.2
 sleep 2.5  # "READY!"
 start_ticks=$(cpu_ticks "$game")
@@ -56,22 +83,24 @@ while [ "$(date +%s)" -lt "$end" ]; do
 done
 used_ticks=$(($(cpu_ticks "$game") - start_ticks))
 elapsed_ns=$(($(date +%s%N) - start_time))
-rss_kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
-hwm_kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$game/status")
-anon_kb=$(awk '/^RssAnon/ { print $2 }' "/proc/$game/status")
-quit_start=$(date +%s%N)
-xdotool keydown q
+rss_kb=$(status_kb "$game" VmRSS)
+hwm_kb=$(status_kb "$game" VmHWM)
+anon_kb=$(status_kb "$game" RssAnon)
+file_kb=$(status_kb "$game" RssFile)
+shmem_kb=$(status_kb "$game" RssShmem)
+pss_kb=$(awk '$1 == "Pss:" { print $2 }' "/proc/$game/smaps_rollup")
 status=0
-wait "$game" || status=$?
-quit_ns=$(($(date +%s%N) - quit_start))
-xdotool keyup q
-game=""
+quit_game || status=$?
 
-awk -v used="$used_ticks" -v hz="$ticks" -v ns="$elapsed_ns" -v rss="$rss_kb" \
-    -v hwm="$hwm_kb" -v anon="$anon_kb" -v first="$(cat "$work/first-frame")" \
-    -v quit="$quit_ns" -v status="$status" 'BEGIN {
-    printf "| start-up to the first frame | %.0f ms |\n", first
-    printf "| processor, over %.0f s of play | %.2f %% of one core |\n", ns / 1e9, 100 * used / hz / (ns / 1e9)
-    printf "| resident memory (now / peak / of it private) | %.1f / %.1f / %.1f MB |\n", rss / 1024, hwm / 1024, anon / 1024
-    printf "| Q pressed to the process gone | %.0f ms (exit code %d) |\n", quit / 1e6, status
+sort -n "$work/first-frames" | awk -v runs="$starts" '
+    { ms[NR] = $1 }
+    END { printf "| start-up to the first frame on the screen, median of %d (least, most) | %.0f ms (%.0f, %.0f) |\n", runs, ms[int((NR + 1) / 2)], ms[1], ms[NR] }'
+awk -v used="$used_ticks" -v hz="$ticks" -v ns="$elapsed_ns" -v rss="$rss_kb" -v hwm="$hwm_kb" \
+    -v anon="$anon_kb" -v file="$file_kb" -v shmem="$shmem_kb" -v pss="$pss_kb" \
+    -v status="$status" 'BEGIN {
+    printf "| processor, all threads, over %.0f s of play | %.2f %% of one core |\n", ns / 1e9, 100 * used / hz / (ns / 1e9)
+    printf "| resident memory, at the end / at its peak | %.2f / %.2f MB |\n", rss / 1024, hwm / 1024
+    printf "| of it: private / files mapped / shared with X | %.2f / %.2f / %.2f MB |\n", anon / 1024, file / 1024, shmem / 1024
+    printf "| proportional share (PSS) | %.2f MB |\n", pss / 1024
+    printf "| exit code after Q | %d |\n", status
 }'

@@ -1,16 +1,33 @@
 #include "game/platform.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <cstdint>
-#include <thread>
+#include <cstdlib>
 
 namespace {
 
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 
+constexpr unsigned long kTimerSlackNs = 1000000;
+
 }  // namespace
 
 namespace platform {
+
+void prepareProcess() {
+    // The keyboard driver takes the locale from the environment and opens an
+    // input method for it; in a UTF-8 locale that parses a compose table of
+    // half a megabyte. The game reads keys, never typed text, and draws its own
+    // letters, so the C locale serves it and keeps that memory free.
+    setenv("LC_ALL", "C", 1);
+    // The library's background thread, and its vsync while it waits for the
+    // next retrace, poll every millisecond. A millisecond of slack lets the
+    // kernel gather those wake-ups, which roughly halves them; the timer still
+    // runs at 60 Hz, since it counts the time that really passed.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+}
 
 int clock() {
     auto elapsed = std::chrono::steady_clock::now() - programStart;
@@ -21,10 +38,10 @@ int clock() {
 }
 
 void waitForTick(std::atomic<bool>& tick) {
-    // Napping a millisecond at a time instead of spinning keeps the game's
-    // share of a processor small; a frame is shown at most that much late.
+    // A busy wait. It costs nothing while the game runs: the library's vsync
+    // waits for the timer thread's next pass, the one that also raises the
+    // tick, so by the next frame end the tick is always up already.
     while (!tick.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     tick.store(false);
 }

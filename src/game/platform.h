@@ -1,11 +1,15 @@
-// The game's edges to the machine that are not the game library's: the
-// millisecond clock and the wait for the timer tick. Headless builds swap this
-// file for a scripted one.
+// The game's edges to the machine that are not the game library's: how the
+// process is set up for the library, the millisecond clock and the wait for
+// the timer tick. Headless builds swap this file for a scripted one.
 #pragma once
 
 #include <atomic>
 
 namespace platform {
+
+// Settles the process for the library, before it starts: the C locale, and a
+// millisecond of timer slack that the library's threads inherit.
+void prepareProcess();
 
 // Elapsed real time in milliseconds on a monotonic clock, from near 0 at
 // program start (a signed 32-bit count lasts about 24 days).

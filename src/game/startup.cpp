@@ -44,6 +44,7 @@ namespace {
 
 void buildGame() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    platform::prepareProcess();
     require(allegro_init() == 0, kLibraryFailed);
     set_color_depth(16);
     set_color_conversion(COLORCONV_24_TO_16);

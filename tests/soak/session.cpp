@@ -102,6 +102,7 @@ Mode Session::prepareFrame() {
 }
 
 void Session::countFrame() {
+    const bool climbing = currentPlan(*this).startLevel == 1;  // before a game over moves on
     ++figures.frames;
     ++figures.framesIn[static_cast<int>(mode)];
     if (mode == Mode::attract && !game.attractMode) {
@@ -124,6 +125,9 @@ void Session::countFrame() {
     }
     if (game.level > figures.highestLevel) {
         figures.highestLevel = game.level;
+    }
+    if (mode != Mode::attract && climbing && game.level > figures.highestLevelClimbed) {
+        figures.highestLevelClimbed = game.level;
     }
 }
 

@@ -19,6 +19,7 @@ struct SessionFigures {
     int wavesCleared = 0;            // next wave events
     int shipsLost = 0;               // hits on the ship
     int highestLevel = 0;
+    int highestLevelClimbed = 0;  // in the games begun at level 1, by play alone
 };
 
 struct Session {

@@ -35,9 +35,9 @@ long framesToRun() {
 void printFigures(const SessionFigures& figures, double seconds) {
     std::printf(
         "soak: %ld frames in %.1f s: %d games, %d waves cleared, %d ships lost, highest level "
-        "%d\n",
+        "%d (%d climbed from level 1)\n",
         figures.frames, seconds, figures.games, figures.wavesCleared, figures.shipsLost,
-        figures.highestLevel);
+        figures.highestLevel, figures.highestLevelClimbed);
     for (int m = 0; m < kModeCount; ++m) {
         std::printf("soak: %ld frames in %s\n", figures.framesIn[m],
                     modeName(static_cast<Mode>(m)));

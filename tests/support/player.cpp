@@ -2,49 +2,162 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "field/laser_shot.h"
 #include "game/game_state.h"
 
 namespace {
 
-constexpr int kLookAheadFrames = 40;
+constexpr int kLookAheadFrames = 120;
 constexpr int kShipStep = 4;  // pixels a frame
+constexpr int kLeftmost = 16;
+constexpr int kRightmost = 400;
+constexpr int kPlaces = (kRightmost - kLeftmost) / kShipStep + 1;
+constexpr int kUfoTurnRight = 416;
+constexpr int kFireLeadFrames = 60;  // the furthest a shot is followed up the field
+constexpr int kLinedUpPixels = 24;   // of the 32 either side a shot hits in
 
-const Ufo* nearestUfoInFlight() {
+int clampToBounds(int x) {
+    return x < kLeftmost ? kLeftmost : x > kRightmost ? kRightmost : x;
+}
+
+int place(int x) {
+    return (clampToBounds(x) - kLeftmost) / kShipStep;
+}
+
+// A UFO's x and y a number of frames on, turning at the field's edges as it does.
+struct UfoTrack {
+    int x;
+    int y;
+    int dx;
+    void step() {
+        x += dx;
+        y += 2;
+        if (x <= 0 || x >= kUfoTurnRight) {
+            dx = -dx;
+        }
+    }
+};
+
+// danger[t][p]: the ship standing at place p in t frames' time is hit by a UFO
+// or a bullet already in flight. The windows are those of the collision step
+// (a UFO's corner within 32 pixels across and from 32 above to 16 below the
+// ship's; a bullet's from 8 left and above to 32 right and below), each widened
+// by 4 pixels for the bullets' rounding.
+struct DangerMap {
+    bool at[kLookAheadFrames + 1][kPlaces] = {};
+};
+
+// Marks the places whose ship's x lies strictly between low and high.
+void markBetween(DangerMap& danger, int t, int low, int high) {
+    for (int p = 0; p < kPlaces; ++p) {
+        int x = kLeftmost + p * kShipStep;
+        if (x > high) {
+            return;
+        }
+        if (x > low) {
+            danger.at[t][p] = true;
+        }
+    }
+}
+
+void markDangers(DangerMap& danger) {
+    const int shipY = game.starship.y;
+    for (const Ufo& ufo : game.ufos) {
+        UfoTrack track{ufo.x, ufo.y, ufo.dx};
+        for (int t = 1; t <= kLookAheadFrames; ++t) {
+            track.step();
+            if (ufo.active && track.y > shipY - 36 && track.y < shipY + 20) {
+                markBetween(danger, t, track.x - 36, track.x + 36);
+            }
+            for (const UfoBullet& bullet : ufo.bullets) {
+                double bx = bullet.fx + bullet.vx * t;
+                double by = bullet.fy + bullet.vy * t;
+                if (bullet.active && by > shipY - 12 && by < shipY + 36) {
+                    markBetween(danger, t, static_cast<int>(bx) - 36, static_cast<int>(bx) + 12);
+                }
+            }
+        }
+    }
+}
+
+// How many frames a ship that makes its first step now can stay out of
+// harm, stepping as well as it can afterwards, up to the look-ahead.
+int framesSafeAfter(const DangerMap& danger, int firstStep) {
+    bool alive[kPlaces] = {};
+    int start = place(game.starship.x + firstStep);
+    alive[start] = !danger.at[1][start];
+    for (int t = 1; t < kLookAheadFrames; ++t) {
+        bool next[kPlaces];
+        bool any = false;
+        for (int p = 0; p < kPlaces; ++p) {
+            bool from = alive[p] || (p > 0 && alive[p - 1]) || (p + 1 < kPlaces && alive[p + 1]);
+            next[p] = from && !danger.at[t + 1][p];
+            any = any || next[p];
+        }
+        if (!any) {
+            return t;
+        }
+        std::copy(next, next + kPlaces, alive);
+    }
+    return kLookAheadFrames;
+}
+
+// Follows a shot fired from shipX up its depth bands and the UFO down its
+// dive; returns the UFO's x where their heights meet, or -1 when they never do.
+int meetingX(const Ufo& ufo, int shipX) {
+    LaserShot shot{};
+    shot.active = true;
+    shot.place(shipX, game.starship.y - 8);
+    UfoTrack track{ufo.x, ufo.y, ufo.dx};
+    for (int t = 0; t < kFireLeadFrames && shot.active; ++t) {
+        shot.update();
+        track.step();
+        if (track.y > shot.y - 32 && track.y < shot.y + 32) {
+            return track.x;
+        }
+    }
+    return -1;
+}
+
+// Whether one of the shots in flight will meet the UFO already.
+bool claimedByAShot(const Ufo& ufo) {
+    for (const LaserShot& flying : game.starship.shots) {
+        LaserShot shot = flying;
+        UfoTrack track{ufo.x, ufo.y, ufo.dx};
+        while (shot.active) {
+            shot.update();
+            track.step();
+            if (shot.active && std::abs(track.x - shot.x) < 32 && track.y > shot.y - 32 &&
+                track.y < shot.y + 32) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The lowest UFO in flight that a shot can still meet: the soonest danger.
+const Ufo* nearestUfoInReach() {
     const Ufo* nearest = nullptr;
     for (const Ufo& ufo : game.ufos) {
-        if (ufo.active && (nearest == nullptr || ufo.y > nearest->y)) {
+        if (ufo.active && meetingX(ufo, game.starship.x) >= 0 &&
+            (nearest == nullptr || ufo.y > nearest->y) && !claimedByAShot(ufo)) {
             nearest = &ufo;
         }
     }
     return nearest;
 }
 
-int clampToBounds(int x) {
-    return x < 16 ? 16 : x > 400 ? 400 : x;
-}
-
-// Whether a ship that keeps stepping by `step` is hit within the look-ahead,
-// with UFOs and bullets flying on as they do now.
-bool hitWhileMoving(int step) {
-    const Starship& ship = game.starship;
-    for (int t = 1; t <= kLookAheadFrames; ++t) {
-        int x = clampToBounds(ship.x + step * t);
-        for (const Ufo& ufo : game.ufos) {
-            int ux = ufo.x + ufo.dx * t;
-            int uy = ufo.y + 2 * t;
-            if (ufo.active && std::abs(ux - x) < 36 && uy > ship.y - 36 && uy < ship.y + 20) {
-                return true;
-            }
-            for (const UfoBullet& bullet : ufo.bullets) {
-                double bx = bullet.fx + bullet.vx * t;
-                double by = bullet.fy + bullet.vy * t;
-                if (bullet.active && bx > x - 12 && bx < x + 36 && by > ship.y - 12 &&
-                    by < ship.y + 36) {
-                    return true;
-                }
-            }
+// Whether a shot fired now would hit some UFO in flight.
+bool shotWouldHit() {
+    const int shipX = game.starship.x;
+    for (const Ufo& ufo : game.ufos) {
+        int x = ufo.active ? meetingX(ufo, shipX) : -1;
+        if (x >= 0 && std::abs(x - shipX) < kLinedUpPixels && !claimedByAShot(ufo)) {
+            return true;
         }
     }
     return false;
@@ -63,26 +176,33 @@ void aimAndFire() {
     bool pressedLastFrame = key[KEY_LCONTROL] != 0;
     releaseKeys();
 
-    const Ufo* target = nearestUfoInFlight();
+    const Ufo* target = nearestUfoInReach();
     int aimX = ship.x;
     int wanted = 0;
     if (target != nullptr) {
-        // Lead the target by where it will be when a shot climbs to it.
-        int frames = (ship.y - target->y) / 8;
-        aimX = target->x + target->dx * frames;
+        aimX = clampToBounds(meetingX(*target, ship.x));
         wanted = aimX < ship.x - 2 ? -kShipStep : aimX > ship.x + 2 ? kShipStep : 0;
     }
+    DangerMap danger;
+    markDangers(danger);
+    // The wanted step if it leaves a way out of every known danger; otherwise
+    // the step that stays out of harm the longest.
     int step = wanted;
+    int best = -1;
     for (int choice : {wanted, 0, -kShipStep, kShipStep}) {
-        if (!hitWhileMoving(choice)) {
+        int safe = framesSafeAfter(danger, choice);
+        if (safe > best) {
+            best = safe;
             step = choice;
+        }
+        if (safe == kLookAheadFrames) {
             break;
         }
     }
     key[KEY_LEFT] = step < 0;
     key[KEY_RIGHT] = step > 0;
     // Fire is edge-triggered: press on every other frame.
-    if (target != nullptr && std::abs(aimX - ship.x) < 24 && !pressedLastFrame) {
+    if (!pressedLastFrame && shotWouldHit()) {
         key[KEY_LCONTROL] = 1;
     }
 }

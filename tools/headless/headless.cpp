@@ -8,9 +8,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "game/game_state.h"
 #include "game/platform.h"
+#include "resource_ledger.h"
 
 namespace headless {
 
@@ -18,6 +20,7 @@ Script script;
 
 void reset() {
     script = Script{};
+    ledger = Ledger{};
 }
 
 const char* sampleName(const SAMPLE* sample) {
@@ -93,6 +96,8 @@ void dropMemoryScreen() {
 
 namespace platform {
 
+void prepareProcess() {}
+
 int clock() {
     return headless::script.clockMs;
 }
@@ -146,6 +151,7 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     }
     dropMemoryScreen();
     memoryScreen = __real_create_bitmap(width, height);
+    headless::recordMade(memoryScreen, false, "the screen");
     screen = memoryScreen;
     return memoryScreen != nullptr ? 0 : -1;
 }
@@ -154,7 +160,10 @@ BITMAP* __wrap_create_bitmap(int width, int height) {
     if (failing(headless::Step::createBitmap)) {
         return nullptr;
     }
-    return __real_create_bitmap(width, height);
+    BITMAP* bitmap = __real_create_bitmap(width, height);
+    headless::recordMade(bitmap, false,
+                         "create_bitmap " + std::to_string(width) + "x" + std::to_string(height));
+    return bitmap;
 }
 
 void __wrap_vsync(void) {}

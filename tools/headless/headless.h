@@ -1,6 +1,7 @@
 // The game without a display, a sound card or a timer, for the tests and the
 // replay tool: the library's edges are replaced at link time (see the wraps in
-// headless.cpp), and this is how the caller scripts and observes them.
+// headless.cpp and resource_ledger.cpp), and this is how the caller scripts
+// and observes them.
 #pragma once
 
 #include <deque>
@@ -45,7 +46,8 @@ struct Script {
 
 extern Script script;
 
-// A fresh script; the memory screen, if any, stays until the library shuts down.
+// A fresh script and resource ledger; the memory screen, if any, stays until
+// the library shuts down.
 void reset();
 
 // The sound bank's field name for a sample ("laser", "background", ...), or "?".
