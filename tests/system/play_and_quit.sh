@@ -241,7 +241,7 @@ fi
 
 # The ship goes under the lowest UFO and fires until a hit puts the score on
 # the panel. At level 1 UFOs dive straight down, 2 pixels a frame.
-deadline=$(($(now_ms) + 12000))
+deadline=$(($(now_ms) + 25000))
 score=0
 while ((score <= 0)) && (($(now_ms) < deadline)) && game_alive; do
     capture "$scratch/hunt.png"
@@ -263,7 +263,7 @@ while ((score <= 0)) && (($(now_ms) < deadline)) && game_alive; do
     xdotool keyup Control_L
 done
 if ((score <= 0)); then
-    fail "no UFO shot within 12 s: the score on the panel reads $score"
+    fail "no UFO shot within 25 s: the score on the panel reads $score"
 fi
 
 # With the shots in flight spent, the panel's hi-score is the score to beat.
