@@ -2,12 +2,13 @@
 
 #include <allegro.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -78,17 +79,28 @@ std::uint64_t frameBytes(std::string_view format) {
 }
 
 // The first kHeadBytes of a regular file and its size; false when there is no
-// such file or it cannot be read. A pipe or a device is never opened.
+// such file or it cannot be read. A pipe or a device is never read. Plain
+// system calls, not streams: the stream library would add more to the game's
+// resident memory than all of its own code.
 bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
-    std::error_code error;
-    fileSize = std::filesystem::file_size(path, error);
-    if (error) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    return static_cast<bool>(file);
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        fileSize = static_cast<std::uint64_t>(info.st_size);
+        head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
+        std::size_t filled = 0;
+        while (ok && filled < head.size()) {
+            ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
+            ok = got > 0;
+            filled += ok ? static_cast<std::size_t>(got) : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/platform.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -27,6 +28,10 @@ void prepareProcess() {
     // kernel gather those wake-ups, which roughly halves them; the timer still
     // runs at 60 Hz, since it counts the time that really passed.
     prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+}
+
+void returnFreeMemory() {
+    malloc_trim(0);
 }
 
 int clock() {

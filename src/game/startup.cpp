@@ -81,6 +81,7 @@ void buildGame() {
     game.attractCounter = 0;
     game.messageCounter = 0;
     readHiScore();
+    platform::returnFreeMemory();
 
     LOCK_VARIABLE(game.tick);
     LOCK_FUNCTION(onTimerTick);

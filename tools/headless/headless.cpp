@@ -97,6 +97,7 @@ void dropMemoryScreen() {
 namespace platform {
 
 void prepareProcess() {}
+void returnFreeMemory() {}
 
 int clock() {
     return headless::script.clockMs;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The short version of tools/measure-play.sh: a few seconds of play on a
+# private X server, with the operating system's own accounting. Resident memory
+# must stay within 8 MB; the processor share must stay far from a core spent
+# waiting (tools/measure-play.sh measures a minute of it against 5 %). A
+# sanitizer build carries its own memory and work, so it is skipped (77).
+#   footprint.sh GAME_BINARY DATA_DIR
+set -euo pipefail
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/harness.sh"
+harness_start "$@"
+if ldd "$harness_game" | grep -q 'lib[at]san'; then
+    echo "a sanitizer build: skipped"
+    exit 77
+fi
+start_xvfb
+
+max_rss_kb=8192
+max_cpu_percent=10
+play_seconds=6
+
+dir=$(make_workdir run)
+start_game "$dir" 40
+if ! wait_for_window 10 || ! wait_for_first_frame 10; then
+    fail "the game showed no frame"
+    finish
+fi
+game=$(pgrep -P "$game_pid" | head -n 1)
+hold_key Return
+sleep 2.5  # "READY!"
+
+# Fields 14 and 15 of /proc/PID/stat: user and system time, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+xdotool keydown Control_L
+before_ticks=$(cpu_ticks)
+before_ms=$(now_ms)
+for ((i = 0; i < play_seconds; i++)); do
+    xdotool keydown Left
+    sleep 0.5
+    xdotool keyup Left keydown Right
+    sleep 0.5
+    xdotool keyup Right
+done
+after_ticks=$(cpu_ticks)
+after_ms=$(now_ms)
+xdotool keyup Control_L
+rss_kb=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$game/status")
+
+cpu_percent=$(((after_ticks - before_ticks) * 100 * 1000 / ticks_per_second / (after_ms - before_ms)))
+echo "resident memory ${rss_kb} kB, processor ${cpu_percent} % over $(((after_ms - before_ms) / 1000)) s"
+if ((rss_kb > max_rss_kb)); then
+    fail "resident memory ${rss_kb} kB, more than ${max_rss_kb} kB"
+fi
+if ((cpu_percent > max_cpu_percent)); then
+    fail "processor ${cpu_percent} % of one core, more than ${max_cpu_percent} %"
+fi
+
+xdotool keydown q
+deadline=$(($(now_ms) + 6000))
+while game_alive && (($(now_ms) < deadline)); do
+    sleep 0.05
+done
+xdotool keyup q
+wait_for_game_exit
+if [ "$game_status" != 0 ]; then
+    fail "exit code $game_status after Q, expected 0"
+    show_output "$dir"
+fi
+finish
