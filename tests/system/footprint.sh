@@ -56,15 +56,5 @@ if ((cpu_percent > max_cpu_percent)); then
     fail "processor ${cpu_percent} % of one core, more than ${max_cpu_percent} %"
 fi
 
-xdotool keydown q
-deadline=$(($(now_ms) + 6000))
-while game_alive && (($(now_ms) < deadline)); do
-    sleep 0.05
-done
-xdotool keyup q
-wait_for_game_exit
-if [ "$game_status" != 0 ]; then
-    fail "exit code $game_status after Q, expected 0"
-    show_output "$dir"
-fi
+quit_from_play "$dir"
 finish

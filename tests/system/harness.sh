@@ -152,6 +152,22 @@ hold_key() {
 
 capture() { import -window root "$1"; }
 
+# Ends a game in play, started in DIR, with Q: exit code 0 expected. Q counts
+# in a play frame, so it is held across a between-lives message too.
+quit_from_play() {
+    xdotool keydown q
+    local deadline=$(($(now_ms) + 6000))
+    while game_alive && (($(now_ms) < deadline)); do
+        sleep 0.05
+    done
+    xdotool keyup q
+    wait_for_game_exit
+    if [ "$game_status" != 0 ]; then
+        fail "exit code $game_status after Q, expected 0"
+        show_output "$1"
+    fi
+}
+
 # The messages the game showed in message boxes since it was started, one a line.
 messages_shown() { cat "$scratch/messages"; }
 

@@ -274,18 +274,7 @@ if ((shown_best <= planted_hi_score || shown_best % 100 != 0)); then
     fail "the panel's hi-score reads $shown_best after a hit, the file held $planted_hi_score"
 fi
 
-# Q counts in a play frame, so it is held across a between-lives message too.
-xdotool keydown q
-deadline=$(($(now_ms) + 6000))
-while game_alive && (($(now_ms) < deadline)); do
-    sleep 0.05
-done
-xdotool keyup q
-wait_for_game_exit
-if [ "$game_status" != 0 ]; then
-    fail "exit code $game_status after Q, expected 0"
-    show_output "$dir"
-fi
+quit_from_play "$dir"
 # Nothing but a caught claw (500 points) can score between the capture and Q.
 saved=$(cat "$dir/hi.dat" 2>/dev/null || true)
 if ! [[ "$saved" =~ ^[0-9]+$ ]] || ((saved < shown_best || (saved - shown_best) % 500 != 0)); then
