@@ -116,6 +116,7 @@ void __real_allegro_exit(void);
 void __real_srand(unsigned);
 int __real_rand(void);
 BITMAP* __real_create_bitmap(int, int);
+void __real_destroy_bitmap(BITMAP*);
 
 int __wrap__install_allegro_version_check(int, int* errnoPointer,
                                           int (*atexitPointer)(void (*)(void)), int version) {
@@ -151,8 +152,9 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
         return -1;
     }
     dropMemoryScreen();
-    memoryScreen = __real_create_bitmap(width, height);
-    headless::recordMade(memoryScreen, false, "the screen");
+    memoryScreen = headless::keepRecord(
+        __real_create_bitmap(width, height), false, [] { return std::string("the screen"); },
+        __real_destroy_bitmap);
     screen = memoryScreen;
     return memoryScreen != nullptr ? 0 : -1;
 }
@@ -161,10 +163,12 @@ BITMAP* __wrap_create_bitmap(int width, int height) {
     if (failing(headless::Step::createBitmap)) {
         return nullptr;
     }
-    BITMAP* bitmap = __real_create_bitmap(width, height);
-    headless::recordMade(bitmap, false,
-                         "create_bitmap " + std::to_string(width) + "x" + std::to_string(height));
-    return bitmap;
+    return headless::keepRecord(
+        __real_create_bitmap(width, height), false,
+        [width, height] {
+            return "create_bitmap " + std::to_string(width) + "x" + std::to_string(height);
+        },
+        __real_destroy_bitmap);
 }
 
 void __wrap_vsync(void) {}

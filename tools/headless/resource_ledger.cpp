@@ -51,9 +51,9 @@ SAMPLE* __real_load_sample(const char*);
 void __real_destroy_sample(SAMPLE*);
 
 BITMAP* __wrap_load_bitmap(const char* path, RGB* palette) {
-    BITMAP* bitmap = __real_load_bitmap(path, palette);
-    headless::recordMade(bitmap, false, path);
-    return bitmap;
+    return headless::keepRecord(
+        __real_load_bitmap(path, palette), false, [path] { return std::string(path); },
+        __real_destroy_bitmap);
 }
 
 void __wrap_destroy_bitmap(BITMAP* bitmap) {
@@ -63,9 +63,9 @@ void __wrap_destroy_bitmap(BITMAP* bitmap) {
 }
 
 SAMPLE* __wrap_load_sample(const char* path) {
-    SAMPLE* sample = __real_load_sample(path);
-    headless::recordMade(sample, true, path);
-    return sample;
+    return headless::keepRecord(
+        __real_load_sample(path), true, [path] { return std::string(path); },
+        __real_destroy_sample);
 }
 
 void __wrap_destroy_sample(SAMPLE* sample) {

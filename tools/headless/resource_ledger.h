@@ -25,6 +25,22 @@ extern Ledger ledger;
 
 void recordMade(const void* resource, bool sample, std::string origin);
 
+// recordMade for a wrap that has just made `made`, naming it with origin().
+// Should the record itself run out of memory (a test may fail any
+// allocation), the resource goes back at once, so that nothing leaks.
+template <typename Resource, typename Origin>
+Resource* keepRecord(Resource* made, bool sample, Origin origin, void (*giveBack)(Resource*)) {
+    try {
+        recordMade(made, sample, origin());
+    } catch (...) {
+        if (made != nullptr) {
+            giveBack(made);
+        }
+        throw;
+    }
+    return made;
+}
+
 // Counts a destroy. Returns false when the resource was destroyed before, so
 // that the caller leaves the library's memory alone the second time.
 bool recordDestroyed(const void* resource, bool sample);
