@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config liballegro4-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
-               libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev)
+               libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev procps
+               python3)
 fi
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] ||
         missing+=("$package")
 done
 [ "${#missing[@]}" -eq 0 ] && exit 0

@@ -9,7 +9,7 @@ set -euo pipefail
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/harness.sh"
 harness_start "$@"
-if ldd "$harness_game" | grep -q 'lib[at]san'; then
+if [[ "$(ldd "$harness_game")" =~ lib[at]san ]]; then
     echo "a sanitizer build: skipped"
     exit 77
 fi
