@@ -143,6 +143,12 @@ void Starship::draw(BITMAP* target) const {
     }
 }
 
+void Starship::clearShots() {
+    for (LaserShot& shot : shots) {
+        shot.active = false;
+    }
+}
+
 void steerAndFire() {
     Starship& ship = game.starship;
     steer(ship);

@@ -31,6 +31,8 @@ struct Starship {
     void fire(SoundBank& bank);
     void animate();
     void draw(BITMAP* target) const;
+    // Every shot in flight gone, as on a new game and a re-entry.
+    void clearShots();
 };
 
 // The input slot of a play frame: steering from the arrows or the stick, then

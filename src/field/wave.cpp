@@ -97,10 +97,14 @@ void startNextWave() {
     game.ufosLeft = kWaveUfos;
     game.ufosActive = 0;
     game.soundBank.startBackground();
-    for (int i = 0; i < kUfoCount; ++i) {
-        game.ufos[i].park();
-        if (i < kClawCount) {
-            game.claws[i].active = false;
-        }
+    clearUfosAndClaws();
+}
+
+void clearUfosAndClaws() {
+    for (Ufo& ufo : game.ufos) {
+        ufo.park();
+    }
+    for (Claw& claw : game.claws) {
+        claw.active = false;
     }
 }

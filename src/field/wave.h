@@ -11,3 +11,6 @@ void updateWave(BITMAP* target);
 void endWave();
 // The next wave event, at the end of the wave-end phase.
 void startNextWave();
+// What every event that resets the field does to it: each UFO parked with its
+// bullets, and the claws gone.
+void clearUfosAndClaws();

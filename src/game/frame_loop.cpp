@@ -120,14 +120,9 @@ void startNewGame() {
 
     game.soundBank.play(game.soundBank.gameStart);
 
-    for (int i = 0; i < kUfoCount; ++i) {
-        game.ufos[i].dx = 0;
-        game.ufos[i].park();
-        if (i < kClawCount) {
-            game.claws[i].active = false;
-        }
-        if (i < kShotCount) {
-            ship.shots[i].active = false;
-        }
+    for (Ufo& ufo : game.ufos) {
+        ufo.dx = 0;
     }
+    clearUfosAndClaws();
+    ship.clearShots();
 }

@@ -1,5 +1,6 @@
 #include "game/lives.h"
 
+#include "field/wave.h"
 #include "game/game_state.h"
 
 namespace {
@@ -34,15 +35,8 @@ void reenterShip() {
     ship.exploding = false;
     ship.explosionTimer = 0;
     game.ufosActive = 0;
-    for (int i = 0; i < kUfoCount; ++i) {
-        game.ufos[i].park();
-        if (i < kClawCount) {
-            game.claws[i].active = false;
-        }
-        if (i < kShotCount) {
-            ship.shots[i].active = false;
-        }
-    }
+    clearUfosAndClaws();
+    ship.clearShots();
     if (ship.lives < 1) {
         game.attractMode = true;
     }
