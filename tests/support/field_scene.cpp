@@ -52,6 +52,47 @@ Ufo& ufoAt(int index, int x, int y) {
     return ufo;
 }
 
+void fillField(int dx) {
+    for (LaserShot& shot : game.starship.shots) {
+        shot.active = true;
+    }
+    for (Ufo& ufo : game.ufos) {
+        ufo.active = true;
+        ufo.exploding = false;
+        ufo.dx = dx;
+        ufo.x = 200;
+        ufo.y = 300;
+        ufo.animFrame = 4;
+        ufo.explosionFrame = 0;
+        for (UfoBullet& bullet : ufo.bullets) {
+            bullet.active = true;
+        }
+    }
+    for (Claw& claw : game.claws) {
+        claw.active = true;
+    }
+}
+
+void expectFieldCleared(bool shotsToo) {
+    if (shotsToo) {
+        for (const LaserShot& shot : game.starship.shots) {
+            EXPECT_FALSE(shot.active);
+        }
+    }
+    for (const Ufo& ufo : game.ufos) {
+        EXPECT_FALSE(ufo.active);
+        EXPECT_TRUE(ufo.exploding);
+        EXPECT_EQ(ufo.x, -60);
+        EXPECT_EQ(ufo.y, -60);
+        for (const UfoBullet& bullet : ufo.bullets) {
+            EXPECT_FALSE(bullet.active);
+        }
+    }
+    for (const Claw& claw : game.claws) {
+        EXPECT_FALSE(claw.active);
+    }
+}
+
 void holdFire(int count) {
     for (int i = 0; i < count; ++i) {
         headless::script.rolls.push_back(kNoFireRoll);

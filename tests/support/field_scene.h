@@ -21,6 +21,15 @@ void enterPlay(int level);
 // Puts UFO `index` in flight at (x, y) and counts it among the UFOs in flight.
 Ufo& ufoAt(int index, int x, int y);
 
+// Every shot, UFO and bullet in flight and every claw falling, as a busy wave
+// leaves them before an event clears the field: the UFOs at (200, 300) with
+// sideways speed dx and flight picture 4.
+void fillField(int dx);
+
+// What an event that clears the field leaves: every UFO parked out of sight
+// with its bullets, no claw, and, where `shotsToo`, no shot.
+void expectFieldCleared(bool shotsToo);
+
 // Scripts the next `count` fire rolls to fail.
 void holdFire(int count);
 

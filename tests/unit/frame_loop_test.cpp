@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "field_scene.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
@@ -113,24 +114,7 @@ TEST_F(FrameLoopTest, TheNewGameEventResetsTheGameAndClearsTheField) {
     ship.explosionTimer = 12;
     ship.x = 100;
     ship.engineFrame = 3;
-    for (LaserShot& shot : ship.shots) {
-        shot.active = true;
-    }
-    for (Ufo& ufo : game.ufos) {
-        ufo.active = true;
-        ufo.exploding = false;
-        ufo.dx = -4;
-        ufo.x = 200;
-        ufo.y = 300;
-        ufo.animFrame = 4;
-        ufo.explosionFrame = 0;
-        for (UfoBullet& bullet : ufo.bullets) {
-            bullet.active = true;
-        }
-    }
-    for (Claw& claw : game.claws) {
-        claw.active = true;
-    }
+    fillField(-4);
 
     startNewGame();
 
@@ -146,22 +130,10 @@ TEST_F(FrameLoopTest, TheNewGameEventResetsTheGameAndClearsTheField) {
     EXPECT_EQ(ship.score, 0);
     EXPECT_FALSE(ship.exploding);
     EXPECT_EQ(ship.explosionTimer, -1);
-    for (const LaserShot& shot : ship.shots) {
-        EXPECT_FALSE(shot.active);
-    }
+    expectFieldCleared(true);
     for (const Ufo& ufo : game.ufos) {
         EXPECT_EQ(ufo.dx, 0);
-        EXPECT_FALSE(ufo.active);
-        EXPECT_TRUE(ufo.exploding);
-        EXPECT_EQ(ufo.x, -60);
-        EXPECT_EQ(ufo.y, -60);
         EXPECT_EQ(ufo.animFrame, 4);
-        for (const UfoBullet& bullet : ufo.bullets) {
-            EXPECT_FALSE(bullet.active);
-        }
-    }
-    for (const Claw& claw : game.claws) {
-        EXPECT_FALSE(claw.active);
     }
     // Left as they were.
     EXPECT_EQ(game.bonusClock, 777);

@@ -2,6 +2,7 @@
 #include <allegro.h>
 
 #include "drawing.h"
+#include "field_scene.h"
 #include "fixture.h"
 #include "game/game_state.h"
 #include "game/lives.h"
@@ -71,17 +72,7 @@ TEST_F(LivesTest, ReentryClearsTheFieldAndLeavesTheWaveAndTheShipWhereTheyWere) 
     game.bonus = 21;
     game.nextLifeScore = 30000;
     game.attractCounter = 1;
-    for (LaserShot& shot : ship.shots) {
-        shot.active = true;
-    }
-    for (Ufo& ufo : game.ufos) {
-        ufo.active = true;
-        ufo.dx = -2;
-        ufo.bullets[1].active = true;
-    }
-    for (Claw& claw : game.claws) {
-        claw.active = true;
-    }
+    fillField(-2);
 
     reenterShip();
 
@@ -90,19 +81,9 @@ TEST_F(LivesTest, ReentryClearsTheFieldAndLeavesTheWaveAndTheShipWhereTheyWere) 
     EXPECT_EQ(ship.explosionTimer, 0);
     EXPECT_FALSE(game.attractMode);
     EXPECT_EQ(game.ufosActive, 0);
-    for (const LaserShot& shot : ship.shots) {
-        EXPECT_FALSE(shot.active);
-    }
+    expectFieldCleared(true);
     for (const Ufo& ufo : game.ufos) {
-        EXPECT_FALSE(ufo.active);
-        EXPECT_TRUE(ufo.exploding);
-        EXPECT_EQ(ufo.x, -60);
-        EXPECT_EQ(ufo.y, -60);
         EXPECT_EQ(ufo.dx, -2);
-        EXPECT_FALSE(ufo.bullets[1].active);
-    }
-    for (const Claw& claw : game.claws) {
-        EXPECT_FALSE(claw.active);
     }
     EXPECT_EQ(ship.x, 120);
     EXPECT_EQ(ship.y, 440);
