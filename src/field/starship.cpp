@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <iterator>
+
 #include "assets/sound_bank.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
@@ -80,8 +82,8 @@ BITMAP* shipImage(const Starship& ship) {
 }  // namespace
 
 void Starship::startUp(SpriteLibrary& library) {
-    loadSpriteGroup(library, kFramePaths, frames, 2);
-    loadSpriteGroup(library, kExplosionPaths, explosionFrames, 4);
+    loadSpriteGroup(library, kFramePaths, frames, std::size(frames));
+    loadSpriteGroup(library, kExplosionPaths, explosionFrames, std::size(explosionFrames));
     exploding = false;
     explosionTimer = 0;
     for (LaserShot& shot : shots) {
@@ -95,8 +97,8 @@ void Starship::startUp(SpriteLibrary& library) {
 }
 
 void Starship::shutDown(SpriteLibrary& library) {
-    releaseSpriteGroup(library, frames, 2);
-    releaseSpriteGroup(library, explosionFrames, 4);
+    releaseSpriteGroup(library, frames, std::size(frames));
+    releaseSpriteGroup(library, explosionFrames, std::size(explosionFrames));
 }
 
 void Starship::moveTo(int newX, int newY) {

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "field/pool.h"
 #include "field/sprite_loading.h"
@@ -71,16 +72,16 @@ bool isFree(const Ufo& ufo) {
 
 void Ufo::startUp(SpriteLibrary& library) {
     *this = Ufo{};
-    loadSpriteGroup(library, kFramePaths, frames, 3);
-    loadSpriteGroup(library, kExplosionPaths, explosionFrames, 4);
+    loadSpriteGroup(library, kFramePaths, frames, std::size(frames));
+    loadSpriteGroup(library, kExplosionPaths, explosionFrames, std::size(explosionFrames));
     for (UfoBullet& bullet : bullets) {
         bullet.startUp(library);
     }
 }
 
 void Ufo::shutDown(SpriteLibrary& library) {
-    releaseSpriteGroup(library, frames, 3);
-    releaseSpriteGroup(library, explosionFrames, 4);
+    releaseSpriteGroup(library, frames, std::size(frames));
+    releaseSpriteGroup(library, explosionFrames, std::size(explosionFrames));
     for (UfoBullet& bullet : bullets) {
         bullet.shutDown(library);
     }
