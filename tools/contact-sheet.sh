@@ -7,25 +7,19 @@ tools/install-deps.sh test
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name, file, drawn width and height
-sprites=(
-    "starship1 sprites/starship/starship1.bmp 32 32"
-    "starship2 sprites/starship/starship2.bmp 32 32"
-    "littlestarship sprites/starship/littlestarship.bmp 16 16"
-    "starshipexplosion1 sprites/starship/starshipexplosion1.bmp 32 32"
-    "starshipexplosion2 sprites/starship/starshipexplosion2.bmp 32 32"
-    "starshipexplosion3 sprites/starship/starshipexplosion3.bmp 32 32"
-    "starshipexplosion4 sprites/starship/starshipexplosion4.bmp 32 32"
-    "ufo1 sprites/ufo/ufo1.bmp 32 32"
-    "ufo2 sprites/ufo/ufo2.bmp 32 32"
-    "ufo3 sprites/ufo/ufo3.bmp 32 32"
-    "ufobullet sprites/ufo/ufobullet.bmp 8 8"
-    "ufoexplosion1 sprites/ufo/ufoexplosion1.bmp 32 32"
-    "ufoexplosion2 sprites/ufo/ufoexplosion2.bmp 32 32"
-    "ufoexplosion3 sprites/ufo/ufoexplosion3.bmp 32 32"
-    "ufoexplosion4 sprites/ufo/ufoexplosion4.bmp 32 32"
-    "claw sprites/claw/claw.bmp 32 32"
-)
+# name, file, drawn width and height of every sprite, from the manifest; the
+# logo and the font sheets get rows of their own below.
+sprites=()
+logo=""
+fonts_listed=()
+while IFS=$'\t' read -r _ file kind size; do
+    name=$(basename "$file" .bmp)
+    case "$kind" in
+        font) fonts_listed+=("$file") ;;
+        picture)
+            if [ "${size%%x*}" -gt 32 ]; then logo=$file; else sprites+=("$name $file ${size/x/ }"); fi ;;
+    esac
+done < <(grep -v '^#' data/manifest.tsv)
 # The mask colour shows as the sky, as it does in the game.
 sky() { convert "data/$1" -fill black -opaque 'rgb(255,0,255)' "$2"; }
 
@@ -46,23 +40,25 @@ row() {  # scale, output: one labelled row of every sprite at that scale
 row 1 "$work/row1.png"
 row 3 "$work/row3.png"
 
-sky sprites/logo/quasarkinlogo.bmp "$work/logo.png"
-convert "$work/logo.png" -filter point -resize 200% -set label "quasarkinlogo (drawn 2x)" \
+sky "$logo" "$work/logo.png"
+convert "$work/logo.png" -filter point -resize 200% -set label "$(basename "$logo" .bmp) (drawn 2x)" \
     "$work/logo2.png"
-convert "$work/logo.png" -filter point -resize 300% -set label "quasarkinlogo 3x" "$work/logo3.png"
+convert "$work/logo.png" -filter point -resize 300% -set label "$(basename "$logo" .bmp) 3x" "$work/logo3.png"
 montage "$work/logo2.png" "$work/logo3.png" -tile 2x -geometry +8+6 -background black \
     -fill '#c0c0c0' -font DejaVu-Sans -pointsize 11 "$work/logos.png"
 
 fonts=()
-for sheet in font fontred fontblue fontgrn fontyel fontoth; do
-    sky "font/$sheet.bmp" "$work/$sheet.png"
+for file in "${fonts_listed[@]}"; do
+    sheet=$(basename "$file" .bmp)
+    sky "$file" "$work/$sheet.png"
     convert "$work/$sheet.png" -set label "$sheet" "$work/$sheet-l.png"
     fonts+=("$work/$sheet-l.png")
 done
 montage "${fonts[@]}" -tile 1x -geometry +8+4 -background black -fill '#c0c0c0' -font DejaVu-Sans -pointsize 11 \
     "$work/fonts.png"
-convert "$work/font.png" -crop 384x16+0+0 +repage -filter point -resize 300% "$work/f1.png"
-convert "$work/font.png" -crop 384x16+384+0 +repage -filter point -resize 300% "$work/f2.png"
+first_sheet=$(basename "${fonts_listed[0]}" .bmp)
+convert "$work/$first_sheet.png" -crop 384x16+0+0 +repage -filter point -resize 300% "$work/f1.png"
+convert "$work/$first_sheet.png" -crop 384x16+384+0 +repage -filter point -resize 300% "$work/f2.png"
 
 convert -background black "$work/row1.png" "$work/row3.png" "$work/logos.png" "$work/fonts.png" \
     "$work/f1.png" "$work/f2.png" -gravity west -append -strip docs/contact-sheet.png

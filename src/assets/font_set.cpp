@@ -5,6 +5,7 @@
 #include <array>
 
 #include "assets/asset_check.h"
+#include "assets/asset_manifest.h"
 #include "game/failure.h"
 
 namespace {
@@ -42,9 +43,9 @@ struct SheetFile {
 
 // The first missing sheet in this order is the one that stops start-up.
 constexpr SheetFile kSheetFiles[] = {
-    {&FontSet::plain, "font/font.bmp"},     {&FontSet::red, "font/fontred.bmp"},
-    {&FontSet::blue, "font/fontblue.bmp"},  {&FontSet::green, "font/fontgrn.bmp"},
-    {&FontSet::yellow, "font/fontyel.bmp"}, {&FontSet::other, "font/fontoth.bmp"},
+    {&FontSet::plain, asset::kFontFont},     {&FontSet::red, asset::kFontredFont},
+    {&FontSet::blue, asset::kFontblueFont},  {&FontSet::green, asset::kFontgrnFont},
+    {&FontSet::yellow, asset::kFontyelFont}, {&FontSet::other, asset::kFontothFont},
 };
 
 }  // namespace

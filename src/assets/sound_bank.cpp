@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include "assets/asset_check.h"
+#include "assets/asset_manifest.h"
 #include "game/failure.h"
 
 namespace {
@@ -21,14 +22,14 @@ struct SampleFile {
 
 // The first missing file in this order is the one that stops start-up.
 constexpr SampleFile kLoadOrder[] = {
-    {&SoundBank::laser, "sound/laser.wav"},
-    {&SoundBank::background, "sound/bgsound.wav"},
-    {&SoundBank::ufoBullet, "sound/ufobullet.wav"},
-    {&SoundBank::playerExplosion, "sound/playerexplosion.wav"},
-    {&SoundBank::enemyExplosion, "sound/enemyexplosion.wav"},
-    {&SoundBank::claw, "sound/claw.wav"},
-    {&SoundBank::gameStart, "sound/gamestart.wav"},
-    {&SoundBank::levelEnd, "sound/levelend.wav"},
+    {&SoundBank::laser, asset::kLaserSound},
+    {&SoundBank::background, asset::kBgsoundSound},
+    {&SoundBank::ufoBullet, asset::kUfobulletSound},
+    {&SoundBank::playerExplosion, asset::kPlayerexplosionSound},
+    {&SoundBank::enemyExplosion, asset::kEnemyexplosionSound},
+    {&SoundBank::claw, asset::kClawSound},
+    {&SoundBank::gameStart, asset::kGamestartSound},
+    {&SoundBank::levelEnd, asset::kLevelendSound},
 };
 
 constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "assets/asset_manifest.h"
 #include "assets/sprite_library.h"
 #include "field/pool.h"
 #include "game/failure.h"
@@ -17,7 +18,7 @@ constexpr int kSize = 32;
 
 void Claw::startUp(SpriteLibrary& library) {
     *this = Claw{};
-    sprite = library.load("sprites/claw/claw.bmp");
+    sprite = library.load(asset::kClawPicture);
     if (sprite == nullptr) {
         throw kGraphicMissing;
     }

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "assets/asset_manifest.h"
 #include "assets/sound_bank.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
@@ -11,11 +12,10 @@
 
 namespace {
 
-constexpr const char* kFramePaths[] = {"sprites/starship/starship1.bmp",
-                                       "sprites/starship/starship2.bmp"};
+constexpr const char* kFramePaths[] = {asset::kStarship1Picture, asset::kStarship2Picture};
 constexpr const char* kExplosionPaths[] = {
-    "sprites/starship/starshipexplosion1.bmp", "sprites/starship/starshipexplosion2.bmp",
-    "sprites/starship/starshipexplosion3.bmp", "sprites/starship/starshipexplosion4.bmp"};
+    asset::kStarshipexplosion1Picture, asset::kStarshipexplosion2Picture,
+    asset::kStarshipexplosion3Picture, asset::kStarshipexplosion4Picture};
 constexpr int kStartLives = 3;
 
 constexpr int kSpriteSize = 32;         // pixels, the ship's box

@@ -5,17 +5,18 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "assets/asset_manifest.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
 
 namespace {
 
-constexpr const char* kFramePaths[] = {"sprites/ufo/ufo1.bmp", "sprites/ufo/ufo2.bmp",
-                                       "sprites/ufo/ufo3.bmp"};
+constexpr const char* kFramePaths[] = {asset::kUfo1Picture, asset::kUfo2Picture,
+                                       asset::kUfo3Picture};
 constexpr const char* kExplosionPaths[] = {
-    "sprites/ufo/ufoexplosion1.bmp", "sprites/ufo/ufoexplosion2.bmp",
-    "sprites/ufo/ufoexplosion3.bmp", "sprites/ufo/ufoexplosion4.bmp"};
+    asset::kUfoexplosion1Picture, asset::kUfoexplosion2Picture, asset::kUfoexplosion3Picture,
+    asset::kUfoexplosion4Picture};
 constexpr int kParkedPosition = -60;  // out of sight above the field
 
 constexpr int kMaxDifficulty = 40;

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "assets/asset_manifest.h"
 #include "assets/sprite_library.h"
 #include "game/failure.h"
 
@@ -28,7 +29,7 @@ bool outside(int value, int low, int high) {
 
 void UfoBullet::startUp(SpriteLibrary& library) {
     *this = UfoBullet{};
-    sprite = library.load("sprites/ufo/ufobullet.bmp");
+    sprite = library.load(asset::kUfobulletPicture);
     if (sprite == nullptr) {
         throw kGraphicMissing;
     }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "assets/asset_check.h"
+#include "assets/asset_manifest.h"
 #include "game/failure.h"
 #include "game/game_state.h"
 #include "game/platform.h"
@@ -60,8 +61,8 @@ void buildGame() {
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
     game.starship.moveTo(kShipStartX, kShipY);
-    game.livesIcon = loadOwnBitmap("sprites/starship/littlestarship.bmp");
-    game.logo = loadOwnBitmap("sprites/logo/quasarkinlogo.bmp", kLogoWidth, kLogoHeight);
+    game.livesIcon = loadOwnBitmap(asset::kLittlestarshipPicture);
+    game.logo = loadOwnBitmap(asset::kQuasarkinlogoPicture, kLogoWidth, kLogoHeight);
     for (Ufo& ufo : game.ufos) {
         ufo.startUp(game.spriteLibrary);
     }

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "assets/asset_check.h"
+#include "assets/asset_manifest.h"
 #include "assets/font_set.h"
 
 namespace {
@@ -41,7 +43,8 @@ Scene& scene() {
         set_color_depth(16);
         set_color_conversion(COLORCONV_24_TO_16);
         s.fonts.plain =
-            loadCheckedBitmap(QUASARKIN_DATA_DIR "/font/font.bmp", kSheetWidth, kSheetHeight);
+            loadCheckedBitmap((std::string(QUASARKIN_DATA_DIR "/") + asset::kFontFont).c_str(),
+                              kSheetWidth, kSheetHeight);
         check(s.fonts.plain != nullptr, "no font sheet");
         s.fonts.use(s.fonts.plain);
         s.canvas = create_bitmap(3 * kTargetWidth, 3 * kTargetHeight);

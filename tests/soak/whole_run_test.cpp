@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "assets/asset_manifest.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
@@ -96,9 +97,9 @@ TEST_F(WholeRunTest, EveryBitmapAndSampleIsDestroyedOnceAndTheLibraryEndsEmpty) 
 TEST_F(WholeRunTest, TheLedgerTellsEachWrongEndingFromTheRightOne) {
     installLibrary();
     BITMAP* once = create_bitmap(8, 8);
-    BITMAP* twice = load_bitmap("sprites/claw/claw.bmp", nullptr);
+    BITMAP* twice = load_bitmap(asset::kClawPicture, nullptr);
     BITMAP* never = create_bitmap(4, 4);
-    SAMPLE* sample = load_sample("sound/laser.wav");
+    SAMPLE* sample = load_sample(asset::kLaserSound);
     ASSERT_NE(twice, nullptr);
     ASSERT_NE(sample, nullptr);
     destroy_bitmap(once);
@@ -106,14 +107,16 @@ TEST_F(WholeRunTest, TheLedgerTellsEachWrongEndingFromTheRightOne) {
     destroy_bitmap(twice);  // the ledger keeps the library from freeing it again
     destroy_sample(sample);
     EXPECT_EQ(headless::unbalancedEntries(),
-              "sprites/claw/claw.bmp: destroyed 2 times\ncreate_bitmap 4x4: destroyed 0 times\n");
+              std::string(asset::kClawPicture) +
+                  ": destroyed 2 times\ncreate_bitmap 4x4: destroyed 0 times\n");
     EXPECT_TRUE(headless::ledger.strays.empty());
 
     headless::recordDestroyed(never, true);  // a bitmap's address, taken for a sample
     ASSERT_EQ(headless::ledger.strays.size(), 1u);
     EXPECT_NE(headless::ledger.strays[0].find("never made here"), std::string::npos);
     destroy_bitmap(never);
-    EXPECT_EQ(headless::unbalancedEntries(), "sprites/claw/claw.bmp: destroyed 2 times\n");
+    EXPECT_EQ(headless::unbalancedEntries(),
+              std::string(asset::kClawPicture) + ": destroyed 2 times\n");
 }
 
 }  // namespace

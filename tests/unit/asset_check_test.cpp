@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "assets/asset_check.h"
+#include "assets/asset_manifest.h"
 #include "fixture.h"
 
 namespace {
@@ -263,10 +264,10 @@ TEST_F(AssetCheckTest, NoCutOfAGeneratedFileIsUsable) {
         int minHeight;
     };
     const Case cases[] = {
-        {"font/font.bmp", 768, 16},
-        {"sprites/logo/quasarkinlogo.bmp", 109, 51},
-        {"sprites/ufo/ufobullet.bmp", 1, 1},
-        {"sound/laser.wav", 0, 0},
+        {asset::kFontFont, 768, 16},
+        {asset::kQuasarkinlogoPicture, 109, 51},
+        {asset::kUfobulletPicture, 1, 1},
+        {asset::kLaserSound, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "assets/asset_manifest.h"
 #include "fixture.h"
 #include "pictures.h"
 
@@ -13,41 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PictureSize {
-    const char* path;
-    int width;
-    int height;
-};
-
-// Stored at the size the game draws them (the logo is drawn at twice this).
-constexpr PictureSize kPictureSizes[] = {
-    {"sprites/starship/starship1.bmp", 32, 32},
-    {"sprites/starship/starship2.bmp", 32, 32},
-    {"sprites/starship/starshipexplosion1.bmp", 32, 32},
-    {"sprites/starship/starshipexplosion2.bmp", 32, 32},
-    {"sprites/starship/starshipexplosion3.bmp", 32, 32},
-    {"sprites/starship/starshipexplosion4.bmp", 32, 32},
-    {"sprites/starship/littlestarship.bmp", 16, 16},
-    {"sprites/ufo/ufo1.bmp", 32, 32},
-    {"sprites/ufo/ufo2.bmp", 32, 32},
-    {"sprites/ufo/ufo3.bmp", 32, 32},
-    {"sprites/ufo/ufoexplosion1.bmp", 32, 32},
-    {"sprites/ufo/ufoexplosion2.bmp", 32, 32},
-    {"sprites/ufo/ufoexplosion3.bmp", 32, 32},
-    {"sprites/ufo/ufoexplosion4.bmp", 32, 32},
-    {"sprites/ufo/ufobullet.bmp", 8, 8},
-    {"sprites/claw/claw.bmp", 32, 32},
-    {"sprites/logo/quasarkinlogo.bmp", 109, 51},
-    {"font/font.bmp", 768, 16},
-    {"font/fontred.bmp", 768, 16},
-    {"font/fontblue.bmp", 768, 16},
-    {"font/fontgrn.bmp", 768, 16},
-    {"font/fontyel.bmp", 768, 16},
-    {"font/fontoth.bmp", 768, 16},
-};
-
-constexpr const char* kFontSheets[] = {"font/font.bmp",    "font/fontred.bmp", "font/fontblue.bmp",
-                                       "font/fontgrn.bmp", "font/fontyel.bmp", "font/fontoth.bmp"};
 constexpr int kCellSize = 16;  // pixels
 constexpr int kCellCount = 48;
 constexpr int kBlankCell = 26;
@@ -71,8 +37,12 @@ class AssetPicturesTest : public GameTest {
     }
 };
 
+// Stored at the size the game draws them (the logo is drawn at twice this).
 TEST_F(AssetPicturesTest, EveryPictureLoadsAtItsSizeAndShowsSomething) {
-    for (const PictureSize& picture : kPictureSizes) {
+    for (const AssetEntry& picture : asset::kManifest) {
+        if (picture.kind == AssetKind::sound) {
+            continue;
+        }
         SCOPED_TRACE(picture.path);
         BITMAP* bitmap = load_bitmap(picture.path, nullptr);
         ASSERT_NE(bitmap, nullptr);
@@ -88,11 +58,14 @@ TEST_F(AssetPicturesTest, EveryPictureLoadsAtItsSizeAndShowsSomething) {
 // the blank shows, and no glyph reaches its cell's last column, so letters
 // drawn side by side never touch.
 TEST_F(AssetPicturesTest, FontSheetsShareOneDesignWithAnEmptyBlankAndAGapAfterEachGlyph) {
-    BITMAP* first = load_bitmap(kFontSheets[0], nullptr);
+    BITMAP* first = load_bitmap(asset::kFontFont, nullptr);
     ASSERT_NE(first, nullptr);
-    for (const char* path : kFontSheets) {
-        SCOPED_TRACE(path);
-        BITMAP* sheet = load_bitmap(path, nullptr);
+    for (const AssetEntry& entry : asset::kManifest) {
+        if (entry.kind != AssetKind::fontSheet) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path);
+        BITMAP* sheet = load_bitmap(entry.path, nullptr);
         ASSERT_NE(sheet, nullptr);
         for (int cell = 0; cell < kCellCount; ++cell) {
             SCOPED_TRACE("cell " + std::to_string(cell));
@@ -126,7 +99,8 @@ GeneratorRun runGenerator(const fs::path& workDir, const std::string& source) {
     std::ofstream(workDir / "pictures" / "test.pic") << source;
     GeneratorRun run{false, "", workDir / "out"};
     ::testing::internal::CaptureStderr();
-    run.ok = writePictures((workDir / "pictures").string(), run.outputDir.string());
+    std::vector<ManifestRow> made;
+    run.ok = writePictures((workDir / "pictures").string(), run.outputDir.string(), made);
     run.report = ::testing::internal::GetCapturedStderr();
     return run;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_manifest.h"
 #include "fixture.h"
 #include "synth_source.h"
 
@@ -21,10 +22,10 @@ struct SoundFile {
 };
 
 const SoundFile kSoundFiles[] = {
-    {"sound/laser.wav", 0.3, false},          {"sound/bgsound.wav", 8, true},
-    {"sound/ufobullet.wav", 0.3, false},      {"sound/playerexplosion.wav", 1.5, false},
-    {"sound/enemyexplosion.wav", 1.5, false}, {"sound/claw.wav", 1, false},
-    {"sound/gamestart.wav", 2.5, false},      {"sound/levelend.wav", 2.5, false},
+    {asset::kLaserSound, 0.3, false},          {asset::kBgsoundSound, 8, true},
+    {asset::kUfobulletSound, 0.3, false},      {asset::kPlayerexplosionSound, 1.5, false},
+    {asset::kEnemyexplosionSound, 1.5, false}, {asset::kClawSound, 1, false},
+    {asset::kGamestartSound, 2.5, false},      {asset::kLevelendSound, 2.5, false},
 };
 
 constexpr int kLowestRate = 22050;    // Hz

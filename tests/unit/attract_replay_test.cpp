@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_manifest.h"
 #include "attract_pages.h"
 #include "fixture.h"
 
@@ -31,8 +32,8 @@ constexpr long kStartFrame = kPassFrames + 450;
 constexpr long kReplayFrames = kStartFrame + 2;  // and the game's first frame
 
 const char* const kSheetFiles[kSheetCount] = {
-    "font/font.bmp",    "font/fontred.bmp", "font/fontblue.bmp",
-    "font/fontgrn.bmp", "font/fontyel.bmp", "font/fontoth.bmp",
+    asset::kFontFont,    asset::kFontredFont, asset::kFontblueFont,
+    asset::kFontgrnFont, asset::kFontyelFont, asset::kFontothFont,
 };
 
 struct Snapshot {
@@ -183,7 +184,7 @@ class AttractReplayTest : public GameTest {
             sheets[sheet] = load_bitmap(kSheetFiles[sheet], nullptr);
             ASSERT_NE(sheets[sheet], nullptr) << kSheetFiles[sheet];
         }
-        logo = load_bitmap("sprites/logo/quasarkinlogo.bmp", nullptr);
+        logo = load_bitmap(asset::kQuasarkinlogoPicture, nullptr);
         ASSERT_NE(logo, nullptr);
     }
 

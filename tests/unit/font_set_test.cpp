@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "assets/asset_manifest.h"
 #include "assets/font_set.h"
 #include "fixture.h"
 #include "game/failure.h"
 #include "game/game_state.h"
+#include "manifest_files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +24,13 @@ constexpr int kCellCount = 48;
 constexpr std::string_view kCells = "ABCDEFGHIJKLMNOPQRSTUVWXYZ .?!+-$%0123456789()\xA9\"";
 static_assert(kCells.size() == kCellCount);
 
-struct SheetFile {
-    BITMAP* FontSet::*field;
-    const char* path;
-};
+using SheetFile = FieldFile<BITMAP * FontSet::*>;
 
-// In the order start-up loads them.
-const SheetFile kSheetFiles[] = {
-    {&FontSet::plain, "font/font.bmp"},     {&FontSet::red, "font/fontred.bmp"},
-    {&FontSet::blue, "font/fontblue.bmp"},  {&FontSet::green, "font/fontgrn.bmp"},
-    {&FontSet::yellow, "font/fontyel.bmp"}, {&FontSet::other, "font/fontoth.bmp"},
-};
+// The set's sheets; the manifest lists their files in the same order.
+constexpr BITMAP* FontSet::*kSheetFields[] = {&FontSet::plain, &FontSet::red,    &FontSet::blue,
+                                              &FontSet::green, &FontSet::yellow, &FontSet::other};
+
+const std::vector<SheetFile> kSheetFiles = pairWithManifest(AssetKind::fontSheet, kSheetFields);
 constexpr int kSheetCount = 6;
 constexpr int kPlain = 0;
 constexpr int kRed = 1;

@@ -8,31 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_manifest.h"
 #include "assets/sound_bank.h"
 #include "fixture.h"
 #include "game/failure.h"
 #include "game/game_state.h"
+#include "manifest_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SampleFile {
-    SAMPLE* SoundBank::*field;
-    const char* path;
+using SampleFile = FieldFile<SAMPLE * SoundBank::*>;
+
+// The bank's samples; the manifest lists their files in the same order.
+constexpr SAMPLE* SoundBank::*kSampleFields[] = {
+    &SoundBank::laser,           &SoundBank::background,     &SoundBank::ufoBullet,
+    &SoundBank::playerExplosion, &SoundBank::enemyExplosion, &SoundBank::claw,
+    &SoundBank::gameStart,       &SoundBank::levelEnd,
 };
 
-// In the order start-up loads them.
-const SampleFile kSampleFiles[] = {
-    {&SoundBank::laser, "sound/laser.wav"},
-    {&SoundBank::background, "sound/bgsound.wav"},
-    {&SoundBank::ufoBullet, "sound/ufobullet.wav"},
-    {&SoundBank::playerExplosion, "sound/playerexplosion.wav"},
-    {&SoundBank::enemyExplosion, "sound/enemyexplosion.wav"},
-    {&SoundBank::claw, "sound/claw.wav"},
-    {&SoundBank::gameStart, "sound/gamestart.wav"},
-    {&SoundBank::levelEnd, "sound/levelend.wav"},
-};
+const std::vector<SampleFile> kSampleFiles = pairWithManifest(AssetKind::sound, kSampleFields);
 constexpr int kFileCount = 8;
 
 // Each file gets its own length, so a sample shows which file it came from.

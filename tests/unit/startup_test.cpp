@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "assets/asset_manifest.h"
 #include "failing_new.h"
 #include "fixture.h"
 #include "game/failure.h"
@@ -93,21 +94,21 @@ TEST_F(StartUpTest, SharesEachPictureThroughTheSpriteLibrary) {
         int uses;
     };
     const Entry expected[] = {
-        {"sprites/starship/starship1.bmp", 1},
-        {"sprites/starship/starship2.bmp", 1},
-        {"sprites/starship/starshipexplosion1.bmp", 1},
-        {"sprites/starship/starshipexplosion2.bmp", 1},
-        {"sprites/starship/starshipexplosion3.bmp", 1},
-        {"sprites/starship/starshipexplosion4.bmp", 1},
-        {"sprites/ufo/ufo1.bmp", 8},
-        {"sprites/ufo/ufo2.bmp", 8},
-        {"sprites/ufo/ufo3.bmp", 8},
-        {"sprites/ufo/ufoexplosion1.bmp", 8},
-        {"sprites/ufo/ufoexplosion2.bmp", 8},
-        {"sprites/ufo/ufoexplosion3.bmp", 8},
-        {"sprites/ufo/ufoexplosion4.bmp", 8},
-        {"sprites/ufo/ufobullet.bmp", 24},
-        {"sprites/claw/claw.bmp", 3},
+        {asset::kStarship1Picture, 1},
+        {asset::kStarship2Picture, 1},
+        {asset::kStarshipexplosion1Picture, 1},
+        {asset::kStarshipexplosion2Picture, 1},
+        {asset::kStarshipexplosion3Picture, 1},
+        {asset::kStarshipexplosion4Picture, 1},
+        {asset::kUfo1Picture, 8},
+        {asset::kUfo2Picture, 8},
+        {asset::kUfo3Picture, 8},
+        {asset::kUfoexplosion1Picture, 8},
+        {asset::kUfoexplosion2Picture, 8},
+        {asset::kUfoexplosion3Picture, 8},
+        {asset::kUfoexplosion4Picture, 8},
+        {asset::kUfobulletPicture, 24},
+        {asset::kClawPicture, 3},
     };
     const SpriteLibrary& library = game.spriteLibrary;
     ASSERT_EQ(library.paths.size(), std::size(expected));
@@ -147,7 +148,7 @@ enum class Damage { missing, empty, cutShort, garbage, wrongFormat };
 
 constexpr const char* kDamageNames[] = {"missing", "empty", "cutShort", "garbage", "wrongFormat"};
 
-void damage(const std::string& path, Damage kind) {
+void damage(const std::string& path, bool sound, Damage kind) {
     const std::string whole = fileText(path.c_str());
     std::ofstream file;
     if (kind != Damage::missing) {
@@ -171,7 +172,7 @@ void damage(const std::string& path, Damage kind) {
         }
         case Damage::wrongFormat:
             // A sound where a picture belongs and a picture where a sound does.
-            file << fileText(path.rfind("sound/", 0) == 0 ? "font/font.bmp" : "sound/laser.wav");
+            file << fileText(sound ? asset::kFontFont : asset::kLaserSound);
             break;
     }
 }
@@ -179,15 +180,16 @@ void damage(const std::string& path, Damage kind) {
 // Each asset file damaged in turn: the first damaged file in loading order
 // decides the code, and the hi-score is neither read nor written.
 class DamagedAssetTest : public GameTest,
-                         public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {};
+                         public ::testing::WithParamInterface<std::tuple<AssetEntry, Damage>> {};
 
 TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
-    const std::string path = std::get<0>(GetParam());
+    const AssetEntry& asset = std::get<0>(GetParam());
+    const bool sound = asset.kind == AssetKind::sound;
     copyAssetsHere();
-    damage(path, std::get<1>(GetParam()));
+    damage(asset.path, sound, std::get<1>(GetParam()));
     std::ofstream("hi.dat") << "250";
 
-    int expected = path.rfind("sound/", 0) == 0 ? kSoundMissing : kGraphicMissing;
+    int expected = sound ? kSoundMissing : kGraphicMissing;
     EXPECT_EQ(failedStartUpCode(), expected);
     ASSERT_EQ(headless::script.messages.size(), 1u);
     EXPECT_EQ(headless::script.messages[0], std::string(failureMessage(expected)) + "\n");
@@ -195,42 +197,30 @@ TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
     EXPECT_EQ(fileText("hi.dat"), "250");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryAsset, DamagedAssetTest,
-    ::testing::Combine(
-        ::testing::Values(
-            "sprites/starship/starship1.bmp", "sprites/starship/starship2.bmp",
-            "sprites/starship/starshipexplosion1.bmp", "sprites/starship/starshipexplosion2.bmp",
-            "sprites/starship/starshipexplosion3.bmp", "sprites/starship/starshipexplosion4.bmp",
-            "sprites/starship/littlestarship.bmp", "sprites/logo/quasarkinlogo.bmp",
-            "sprites/ufo/ufo1.bmp", "sprites/ufo/ufo2.bmp", "sprites/ufo/ufo3.bmp",
-            "sprites/ufo/ufoexplosion1.bmp", "sprites/ufo/ufoexplosion2.bmp",
-            "sprites/ufo/ufoexplosion3.bmp", "sprites/ufo/ufoexplosion4.bmp",
-            "sprites/ufo/ufobullet.bmp", "sprites/claw/claw.bmp", "sound/laser.wav",
-            "sound/bgsound.wav", "sound/ufobullet.wav", "sound/playerexplosion.wav",
-            "sound/enemyexplosion.wav", "sound/claw.wav", "sound/gamestart.wav",
-            "sound/levelend.wav", "font/font.bmp", "font/fontred.bmp", "font/fontblue.bmp",
-            "font/fontgrn.bmp", "font/fontyel.bmp", "font/fontoth.bmp"),
-        ::testing::Values(Damage::missing, Damage::empty, Damage::cutShort, Damage::garbage,
-                          Damage::wrongFormat)),
-    [](const ::testing::TestParamInfo<std::tuple<const char*, Damage>>& param) {
-        std::string name = std::get<0>(param.param);
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name + "_" + kDamageNames[static_cast<int>(std::get<1>(param.param))];
-    });
+INSTANTIATE_TEST_SUITE_P(EveryAsset, DamagedAssetTest,
+                         ::testing::Combine(::testing::ValuesIn(asset::kManifest),
+                                            ::testing::Values(Damage::missing, Damage::empty,
+                                                              Damage::cutShort, Damage::garbage,
+                                                              Damage::wrongFormat)),
+                         [](const ::testing::TestParamInfo<std::tuple<AssetEntry, Damage>>& param) {
+                             std::string name = std::get<0>(param.param).path;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name + "_" +
+                                    kDamageNames[static_cast<int>(std::get<1>(param.param))];
+                         });
 
 TEST_F(StartUpTest, SamplesAreLoadedBeforeTheFontSheets) {
     copyAssetsHere();
-    fs::remove("sound/levelend.wav");
-    fs::remove("font/font.bmp");
+    fs::remove(asset::kLevelendSound);
+    fs::remove(asset::kFontFont);
     EXPECT_EQ(failedStartUpCode(), kSoundMissing);
 }
 
 TEST_F(StartUpTest, AMissingPictureStopsTheLoadingOfLaterFiles) {
     copyAssetsHere();
-    fs::remove("sprites/starship/starship2.bmp");
+    fs::remove(asset::kStarship2Picture);
     EXPECT_EQ(failedStartUpCode(), kGraphicMissing);
     // Both ship frames are asked for before the check; nothing after them.
     EXPECT_EQ(game.spriteLibrary.paths.size(), 0u);  // given back by the tidy-up

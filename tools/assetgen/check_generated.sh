@@ -10,6 +10,7 @@ status=0
 for folder in sprites font sound; do
     diff -r "$fresh/$folder" "$committed/$folder" || status=1
 done
+diff "$fresh/manifest.tsv" "$committed/manifest.tsv" || status=1
 if [ "$status" -ne 0 ]; then
     echo "data/ is not what tools/assetgen makes: run 'cmake --build build --target assets'" >&2
 fi

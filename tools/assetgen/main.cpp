@@ -2,13 +2,16 @@
 // human-readable sources beside it. Same sources, byte-identical files.
 //
 // usage: quasarkin-assetgen SOURCE_DIR OUTPUT_DIR
-//   SOURCE_DIR holds pictures/ and sounds/; OUTPUT_DIR receives sprites/, font/, sound/.
+//   SOURCE_DIR holds pictures/, sounds/ and load_order.txt; OUTPUT_DIR receives
+//   sprites/, font/, sound/ and manifest.tsv.
 #include <allegro.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "manifest.h"
 #include "pictures.h"
 #include "sounds.h"
 
@@ -23,8 +26,11 @@ int main(int argc, char** argv) {
     }
     std::string sources = argv[1];
     std::string output = argv[2];
-    bool ok = writePictures(sources + "/pictures", output);
-    ok = writeSounds(sources + "/sounds", output) && ok;
+    std::vector<ManifestRow> made;
+    bool ok = writePictures(sources + "/pictures", output, made);
+    ok = writeSounds(sources + "/sounds", output, made) && ok;
+    // A manifest beside half the files would describe what is not there.
+    ok = ok && writeManifest(sources + "/load_order.txt", made, output);
     allegro_exit();
     return ok ? 0 : 1;
 }

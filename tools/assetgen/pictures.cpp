@@ -51,7 +51,8 @@ bool writeBitmap(const Picture& picture, const std::string& outputDir) {
 
 }  // namespace
 
-bool writePictures(const std::string& sourceDir, const std::string& outputDir) {
+bool writePictures(const std::string& sourceDir, const std::string& outputDir,
+                   std::vector<ManifestRow>& made) {
     std::vector<fs::path> files = sourceFiles(sourceDir);
     if (files.empty()) {
         std::fprintf(stderr, "%s: no picture sources (*.pic)\n", sourceDir.c_str());
@@ -85,6 +86,10 @@ bool writePictures(const std::string& sourceDir, const std::string& outputDir) {
                          picture.path.c_str(), outputDir.c_str());
             ok = false;
         }
+        // The font sheets are cut into characters; every other picture is drawn whole.
+        bool sheet = picture.path.rfind("font/", 0) == 0;
+        made.push_back({picture.path, sheet ? "font" : "picture",
+                        std::to_string(picture.width) + "x" + std::to_string(picture.height)});
     }
     return ok;
 }

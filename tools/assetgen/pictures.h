@@ -2,7 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Writes every picture under outputDir (sprites/..., font/...); reports problems
-// on stderr and returns false if any picture could not be made.
-bool writePictures(const std::string& sourceDir, const std::string& outputDir);
+#include "manifest.h"
+
+// Writes every picture under outputDir (sprites/..., font/...) and adds a row for
+// each to made; reports problems on stderr and returns false if any picture
+// could not be made.
+bool writePictures(const std::string& sourceDir, const std::string& outputDir,
+                   std::vector<ManifestRow>& made);

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeSound(const fs::path& source, const fs::path& outputFolder) {
+bool writeSound(const fs::path& source, const fs::path& outputFolder,
+                std::vector<ManifestRow>& made) {
     std::ifstream file(source);
     std::ostringstream text;
     text << file.rdbuf();
@@ -41,12 +42,16 @@ bool writeSound(const fs::path& source, const fs::path& outputFolder) {
         std::fprintf(stderr, "%s: cannot write\n", target.c_str());
         return false;
     }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", double(samples.size()) / kSampleRate);
+    made.push_back({"sound/" + target.filename().string(), "sound", seconds});
     return true;
 }
 
 }  // namespace
 
-bool writeSounds(const std::string& sourceDir, const std::string& outputDir) {
+bool writeSounds(const std::string& sourceDir, const std::string& outputDir,
+                 std::vector<ManifestRow>& made) {
     std::error_code failure;
     std::vector<fs::path> sources;
     for (const fs::directory_entry& entry : fs::directory_iterator(sourceDir, failure)) {
@@ -67,7 +72,7 @@ bool writeSounds(const std::string& sourceDir, const std::string& outputDir) {
     }
     bool ok = true;
     for (const fs::path& source : sources) {
-        ok = writeSound(source, outputFolder) && ok;
+        ok = writeSound(source, outputFolder, made) && ok;
     }
     return ok;
 }

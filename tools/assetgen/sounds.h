@@ -2,7 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Writes every sound under outputDir (sound/...); reports problems on stderr and
-// returns false if any sound could not be made.
-bool writeSounds(const std::string& sourceDir, const std::string& outputDir);
+#include "manifest.h"
+
+// Writes every sound under outputDir (sound/...) and adds a row for each to made;
+// reports problems on stderr and returns false if any sound could not be made.
+bool writeSounds(const std::string& sourceDir, const std::string& outputDir,
+                 std::vector<ManifestRow>& made);
