@@ -3,30 +3,24 @@
 #include <allegro.h>
 
 #include "assets/asset_manifest.h"
-#include "assets/sprite_library.h"
 #include "field/pool.h"
-#include "game/failure.h"
+#include "field/sprite_loading.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
-constexpr int kFallStep = 4;       // pixels a frame
-constexpr int kOutOfSightY = 480;  // a box whose top is here shows nothing
-constexpr int kSize = 32;
+constexpr int kFallStep = 4;  // pixels a frame
 
 }  // namespace
 
 void Claw::startUp(SpriteLibrary& library) {
     *this = Claw{};
-    sprite = library.load(asset::kClawPicture);
-    if (sprite == nullptr) {
-        throw kGraphicMissing;
-    }
+    loadSprite(library, asset::kClawPicture, sprite);
 }
 
 void Claw::shutDown(SpriteLibrary& library) {
-    library.release(sprite);
-    sprite = nullptr;
+    releaseSprite(library, sprite);
 }
 
 void Claw::place(int newX, int newY) {
@@ -39,14 +33,14 @@ void Claw::place(int newX, int newY) {
 void Claw::update() {
     // A missed claw keeps its slot until an event clears it, but stops once it
     // is out of sight rather than falling until its y overflows.
-    if (y < kOutOfSightY) {
+    if (y < kScreenHeightPixels) {  // a box whose top is lower shows nothing
         place(x, y + kFallStep);
     }
 }
 
 void Claw::draw(BITMAP* target) const {
     if (active) {
-        stretch_sprite(target, sprite, x, y, kSize, kSize);
+        stretch_sprite(target, sprite, x, y, kBoxPixels, kBoxPixels);
     }
 }
 

@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 
+#include "field/scoring.h"
 #include "field/wave.h"
 #include "game/game_state.h"
 
 namespace {
 
-constexpr int kUfoPoints = 100;
-constexpr int kClawPoints = 500;
 constexpr int kClawChances = 10;  // a claw drops on 0 or 1 of ten
 constexpr int kClawDrops = 2;
-constexpr int kLifeStep = 60000;  // points between extra lives after the first
 
 // The open window, around a reference corner, inside which another box's
 // corner counts as touching.
@@ -126,6 +124,6 @@ void updateHiScoreAndLives() {
     // One life a frame at most: a score past several steps earns them frame by frame.
     if (ship.score > game.nextLifeScore) {
         ++ship.lives;
-        game.nextLifeScore += kLifeStep;
+        game.nextLifeScore += kExtraLifeStepPoints;
     }
 }

@@ -21,3 +21,11 @@ void releaseSpriteGroup(SpriteLibrary& library, BITMAP** bitmaps, std::size_t co
         bitmaps[i] = nullptr;
     }
 }
+
+void loadSprite(SpriteLibrary& library, const char* path, BITMAP*& bitmap) {
+    loadSpriteGroup(library, &path, &bitmap, 1);
+}
+
+void releaseSprite(SpriteLibrary& library, BITMAP*& bitmap) {
+    releaseSpriteGroup(library, &bitmap, 1);
+}

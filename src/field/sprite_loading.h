@@ -12,3 +12,7 @@ struct SpriteLibrary;
 void loadSpriteGroup(SpriteLibrary& library, const char* const* paths, BITMAP** bitmaps,
                      std::size_t count);
 void releaseSpriteGroup(SpriteLibrary& library, BITMAP** bitmaps, std::size_t count);
+
+// A group of one, for a record with a single picture.
+void loadSprite(SpriteLibrary& library, const char* path, BITMAP*& bitmap);
+void releaseSprite(SpriteLibrary& library, BITMAP*& bitmap);

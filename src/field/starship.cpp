@@ -7,8 +7,10 @@
 #include "assets/asset_manifest.h"
 #include "assets/sound_bank.h"
 #include "field/pool.h"
+#include "field/scoring.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -16,13 +18,8 @@ constexpr const char* kFramePaths[] = {asset::kStarship1Picture, asset::kStarshi
 constexpr const char* kExplosionPaths[] = {
     asset::kStarshipexplosion1Picture, asset::kStarshipexplosion2Picture,
     asset::kStarshipexplosion3Picture, asset::kStarshipexplosion4Picture};
-constexpr int kStartLives = 3;
-
-constexpr int kSpriteSize = 32;         // pixels, the ship's box
-constexpr int kShotAboveShip = 8;       // pixels between the ship's top and a new shot's
 constexpr int kEngineFrames = 4;        // engineFrame runs 0..3
 constexpr int kExplosionEndFrame = 32;  // the count at which the ship leaves play
-constexpr int kStepPixels = 4;          // a frame's move
 constexpr int kStickThreshold = 90;     // the stick must go past this to steer
 
 // Image by engineFrame: each image stays two frames.
@@ -42,8 +39,8 @@ struct Steering {
 
 // Left comes first and wins: while it holds, right is not looked at.
 constexpr Steering kSteerings[] = {
-    {KEY_LEFT, &JOYSTICK_AXIS_INFO::d1, -1, 16},
-    {KEY_RIGHT, &JOYSTICK_AXIS_INFO::d2, 1, 400},
+    {KEY_LEFT, &JOYSTICK_AXIS_INFO::d1, -1, kShipLeftmostX},
+    {KEY_RIGHT, &JOYSTICK_AXIS_INFO::d2, 1, kShipRightmostX},
 };
 
 bool holds(const Steering& steering) {
@@ -57,7 +54,7 @@ void steer(Starship& ship) {
         if (holds(steering)) {
             // Still short of the bound on this side.
             if ((steering.boundX - ship.x) * steering.direction > 0) {
-                ship.moveTo(ship.x + steering.direction * kStepPixels, ship.y);
+                ship.moveTo(ship.x + steering.direction * kShipStepPixels, ship.y);
             }
             return;
         }
@@ -93,7 +90,7 @@ void Starship::startUp(SpriteLibrary& library) {
     x = 0;
     y = 0;
     score = 0;
-    lives = kStartLives;
+    lives = kStartUpLives;
 }
 
 void Starship::shutDown(SpriteLibrary& library) {
@@ -118,7 +115,7 @@ void Starship::fire(SoundBank& bank) {
         return;
     }
     shot->active = true;
-    shot->place(x, y - kShotAboveShip);
+    shot->place(x, y - kShotAboveShipPixels);
     bank.play(bank.laser);
 }
 
@@ -141,7 +138,7 @@ void Starship::draw(BITMAP* target) const {
     }
     BITMAP* image = shipImage(*this);
     if (image != nullptr) {
-        stretch_sprite(target, image, x, y, kSpriteSize, kSpriteSize);
+        stretch_sprite(target, image, x, y, kBoxPixels, kBoxPixels);
     }
 }
 

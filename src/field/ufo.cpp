@@ -9,6 +9,7 @@
 #include "field/pool.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ constexpr int kFireChance = 2;       // likewise
 constexpr int kLowestFiringY = 320;  // exclusive: a UFO this low no longer fires
 constexpr int kLaunchColumns = 208;  // launch x is twice a column: 0..414
 constexpr int kLaunchY = 240;
-constexpr int kDiveStep = 2;     // pixels a frame
-constexpr int kRightTurn = 416;  // a 32-pixel box at this x touches the field's edge
-constexpr int kScreenBottom = 480;
-constexpr int kSize = 32;
+constexpr int kDiveStep = 2;        // pixels a frame
 constexpr int kAnimationCycle = 6;  // frames of the flight cycle
 constexpr int kFramesPerFlightImage = 2;
 constexpr int kExplosionFrames = 12;
@@ -62,7 +60,7 @@ int rollRange() {
 }
 
 void drawBox(BITMAP* target, BITMAP* image, int x, int y) {
-    stretch_sprite(target, image, x, y, kSize, kSize);
+    stretch_sprite(target, image, x, y, kBoxPixels, kBoxPixels);
 }
 
 }  // namespace
@@ -92,10 +90,10 @@ void Ufo::move() {
     x += dx;
     // A free UFO is never drawn, tested or counted, so once below the screen it
     // can stop there instead of diving on until its y overflows.
-    if (!isFree(*this) || y < kScreenBottom) {
+    if (!isFree(*this) || y < kScreenHeightPixels) {
         y += kDiveStep;
     }
-    if (x <= 0 || x >= kRightTurn) {
+    if (x <= 0 || x >= kUfoTurnRightX) {
         dx = -dx;
     }
 }
@@ -175,7 +173,7 @@ void updateUfos(BITMAP* target) {
         }
         // Drawn before the escape test: its last picture is below the screen.
         ufo.animate(target);
-        if (ufo.y > kScreenBottom && ufo.active) {
+        if (ufo.y > kScreenHeightPixels && ufo.active) {
             // Still one to destroy: the wave counts only UFOs it has lost.
             ufo.active = false;
             ufo.exploding = true;

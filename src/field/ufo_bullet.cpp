@@ -3,17 +3,14 @@
 #include <allegro.h>
 
 #include "assets/asset_manifest.h"
-#include "assets/sprite_library.h"
-#include "game/failure.h"
+#include "field/sprite_loading.h"
+#include "game/geometry.h"
 
 namespace {
 
 constexpr double kAimSteps = 320.0;  // frames to the aim point at speed 1
-constexpr int kSize = 8;
-constexpr int kTop = 280;  // the horizon: bullets live only below it
-constexpr int kBottom = 480;
-constexpr int kLeft = 0;
-constexpr int kRight = 440;  // the 8-pixel box then ends at the field's edge, x 447
+// Bullets live only below the horizon, and inside the field with their whole box.
+constexpr int kRightmostX = kFieldWidthPixels - kBulletBoxPixels;
 
 // The even pixel a precise position shows at: truncated toward zero, then
 // halved and doubled, so -3.5 gives -2.
@@ -29,15 +26,11 @@ bool outside(int value, int low, int high) {
 
 void UfoBullet::startUp(SpriteLibrary& library) {
     *this = UfoBullet{};
-    sprite = library.load(asset::kUfobulletPicture);
-    if (sprite == nullptr) {
-        throw kGraphicMissing;
-    }
+    loadSprite(library, asset::kUfobulletPicture, sprite);
 }
 
 void UfoBullet::shutDown(SpriteLibrary& library) {
-    library.release(sprite);
-    sprite = nullptr;
+    releaseSprite(library, sprite);
 }
 
 void UfoBullet::place(int newX, int newY) {
@@ -67,13 +60,13 @@ void UfoBullet::update() {
     fy += vy;
     x = evenPixel(fx);
     y = evenPixel(fy);
-    if (outside(y, kTop, kBottom) || outside(x, kLeft, kRight)) {
+    if (outside(y, kHorizonY, kScreenHeightPixels) || outside(x, 0, kRightmostX)) {
         active = false;
     }
 }
 
 void UfoBullet::draw(BITMAP* target) const {
     if (active) {
-        stretch_sprite(target, sprite, x, y, kSize, kSize);
+        stretch_sprite(target, sprite, x, y, kBulletBoxPixels, kBulletBoxPixels);
     }
 }

@@ -4,13 +4,13 @@
 
 #include "assets/number_text.h"
 #include "field/collisions.h"
+#include "field/scoring.h"
 #include "game/game_state.h"
 
 namespace {
 
 constexpr int kWaveEndFrames = 400;
-constexpr int kBlinkPeriod = 10;  // frames; the message shows in the second half
-constexpr int kPointsPerBonusUnit = 100;
+constexpr int kWaveEndBlinkFrames = 10;  // frames; the message shows in the second half
 
 void runUfoPhase(BITMAP* target) {
     game.soundBank.startBackground();
@@ -55,7 +55,7 @@ void runWaveEndPhase(BITMAP* target) {
         }
     }
     FontSet& fonts = game.fontSet;
-    if (game.waveEndTimer % kBlinkPeriod >= kBlinkPeriod / 2) {
+    if (game.waveEndTimer % kWaveEndBlinkFrames >= kWaveEndBlinkFrames / 2) {
         fonts.use(fonts.red);
         fonts.drawText(target, "Wave Defeated! Nice!", 60, 48);
     }

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include "field/collisions.h"
+#include "field/scoring.h"
 #include "field/wave.h"
 #include "game/game_state.h"
 #include "game/lives.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
-constexpr int kStartLives = 4;        // the opening "READY!" takes one away
-constexpr int kFirstExtraLifeScore = 30000;
 
 bool exitKeyDown() {
     return key[KEY_Q] || key[KEY_X];
@@ -113,7 +112,7 @@ void startNewGame() {
     game.nextLifeScore = kFirstExtraLifeScore;
 
     Starship& ship = game.starship;
-    ship.lives = kStartLives;
+    ship.lives = kNewGameLives;
     ship.score = 0;
     ship.exploding = false;
     ship.explosionTimer = -1;

@@ -10,17 +10,12 @@
 #include "assets/asset_manifest.h"
 #include "game/failure.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "game/platform.h"
 #include "screens/attract.h"
 #include "store/hi_score.h"
 
 namespace {
-
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-constexpr int kShipStartX = 304;
-constexpr int kShipY = 440;
-constexpr int kTicksPerSecond = 60;
 
 void require(bool ok, int code) {
     if (!ok) {
@@ -53,9 +48,10 @@ void buildGame() {
     require(install_keyboard() == 0, kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
     require(install_timer() == 0, kTimerFailed);
-    require(set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, kScreenWidth, kScreenHeight, 0, 0) == 0,
-            kScreenFailed);
-    game.backBuffer = create_bitmap(kScreenWidth, kScreenHeight);
+    require(
+        set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, kScreenWidthPixels, kScreenHeightPixels, 0, 0) == 0,
+        kScreenFailed);
+    game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
 
     game.spriteLibrary = SpriteLibrary{};
@@ -86,7 +82,7 @@ void buildGame() {
 
     LOCK_VARIABLE(game.tick);
     LOCK_FUNCTION(onTimerTick);
-    require(install_int_ex(onTimerTick, BPS_TO_TIMER(kTicksPerSecond)) == 0, kTimerTickFailed);
+    require(install_int_ex(onTimerTick, BPS_TO_TIMER(kFramesPerSecond)) == 0, kTimerTickFailed);
 }
 
 }  // namespace

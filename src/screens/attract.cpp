@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ constexpr int kTypingStepFrames = 5;
 // skipped, so the line never stops on a half-typed blank.
 constexpr int kTypedCounts[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20};
 
-constexpr int kSlideStart = 90;    // counter value with the logo at x 0
-constexpr int kSlideStep = 8;      // pixels per frame
-constexpr int kUnrollStart = 170;  // counter value with no column shown
-constexpr int kUnrollStep = 4;     // logo columns per frame
-constexpr int kBlinkPeriod = 8;    // frames: four with the prompt, four without
+constexpr int kSlideStart = 90;        // counter value with the logo at x 0
+constexpr int kSlideStep = 8;          // pixels per frame
+constexpr int kUnrollStart = 170;      // counter value with no column shown
+constexpr int kUnrollStep = 4;         // logo columns per frame
+constexpr int kPromptBlinkFrames = 8;  // frames: four with the prompt, four without
 constexpr int kBlinkShownFrames = 4;
 constexpr int kSteadyPromptFrom = 400;
 
@@ -40,10 +41,9 @@ constexpr int kLogoScale = 2;
 constexpr int kLogoX = 200;  // final place, top left
 constexpr int kLogoY = 128;
 
-constexpr int kScreenWidth = 640;
 constexpr int kCellWidth = 16;  // pixels per character
 
-struct TextLine {
+struct PlacedText {
     std::string_view text;
     BITMAP* FontSet::*sheet;
     int x;
@@ -54,14 +54,14 @@ struct TextLine {
 constexpr std::string_view kPresents = "Brindlecove Presents";
 constexpr int kPresentsX = 148;
 constexpr int kPresentsY = 96;
-constexpr TextLine kPrompt = {"Press enter to play!", &FontSet::red, 148, 352};
+constexpr PlacedText kPrompt = {"Press enter to play!", &FontSet::red, 148, 352};
 // The sign's escape is closed before the year, whose digits would extend it.
-constexpr TextLine kCopyright = {
+constexpr PlacedText kCopyright = {
     "\xA9"
     "2026 Velto Marsk",
     &FontSet::blue, 160, 320};
 
-constexpr TextLine kCredits[] = {
+constexpr PlacedText kCredits[] = {
     {"Developed by", &FontSet::yellow, 96, 32},
     {"Velto Marsk Interactive", &FontSet::plain, 128, 48},
     {"Designed and Programmed by", &FontSet::yellow, 96, 80},
@@ -93,11 +93,11 @@ constexpr bool showsWhole(std::string_view text, int x) {
             return false;
         }
     }
-    return x >= 0 && x + kCellWidth * static_cast<int>(text.size()) <= kScreenWidth;
+    return x >= 0 && x + kCellWidth * static_cast<int>(text.size()) <= kScreenWidthPixels;
 }
 
 constexpr bool allShowWhole() {
-    for (const TextLine& line : kCredits) {
+    for (const PlacedText& line : kCredits) {
         if (!showsWhole(line.text, line.x)) {
             return false;
         }
@@ -128,7 +128,7 @@ void drawPresents(int characters) {
     game.fontSet.drawText(game.backBuffer, kPresents.substr(0, characters), kPresentsX, kPresentsY);
 }
 
-void drawLine(const TextLine& line) {
+void drawLine(const PlacedText& line) {
     game.fontSet.use(game.fontSet.*line.sheet);
     game.fontSet.drawText(game.backBuffer, line.text, line.x, line.y);
 }
@@ -142,7 +142,7 @@ void drawLogoColumns(int columns, int x) {
 
 void drawTitlePage(int t) {
     bool blinking = t < kSteadyPromptFrom;
-    if (!blinking || t % kBlinkPeriod < kBlinkShownFrames) {
+    if (!blinking || t % kPromptBlinkFrames < kBlinkShownFrames) {
         drawLine(kPrompt);
     }
     // While the prompt blinks, the presents line takes the prompt's red with it.
@@ -178,7 +178,7 @@ void drawAttractScreen() {
             drawTitlePage(t);
             break;
         case Page::credits:
-            for (const TextLine& line : kCredits) {
+            for (const PlacedText& line : kCredits) {
                 drawLine(line);
             }
             break;

@@ -7,14 +7,7 @@
 namespace {
 
 constexpr int kLineStarts[kHorizonLineCount] = {280, 300, 320, 360, 420};
-constexpr int kStarColumns = 224;  // 2-pixel cells across the 448-pixel field
-constexpr int kStarRows = 140;     // 2-pixel cells down to the horizon
-constexpr int kStarCellPixels = 2;
-
-constexpr int kHorizonY = 280;
-constexpr int kLineResetY = 480;   // a line at or past this goes back to the horizon
 constexpr int kLineThickness = 2;  // rows
-constexpr int kFieldRightX = 447;
 
 // The nearer a line, the faster it comes: the first row whose start the line
 // has reached gives its step.
@@ -31,7 +24,7 @@ constexpr LineStep kLineSteps[] = {
 
 int nextLineY(int y) {
     // The reset replaces the move: a line is never moved and reset in one frame.
-    if (y >= kLineResetY) {
+    if (y >= kScreenHeightPixels) {  // a line at or past the bottom goes back
         return kHorizonY;
     }
     for (const LineStep& step : kLineSteps) {

@@ -2,10 +2,16 @@
 // drifting up the sky. Built at start-up and never reset.
 #pragma once
 
+#include "game/geometry.h"
+
 struct BITMAP;
 
 constexpr int kHorizonLineCount = 5;
 constexpr int kStarCount = 30;
+// Stars sit in square cells of this side, across the field and down to the horizon.
+constexpr int kStarCellPixels = 2;
+constexpr int kStarColumns = kFieldWidthPixels / kStarCellPixels;
+constexpr int kStarRows = kHorizonY / kStarCellPixels;
 
 struct HorizonLines {
     int y[kHorizonLineCount] = {};  // upper row of each line; even, 280..484

@@ -4,6 +4,7 @@
 
 #include "assets/number_text.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "game/platform.h"
 
 namespace {
@@ -105,7 +106,8 @@ void drawBonusAndCountDown(BITMAP* target) {
 }  // namespace
 
 void drawSidePanel(BITMAP* target) {
-    rectfill(target, 448, 0, 449, 479, makecol(63, 0, 127));
+    rectfill(target, kFieldWidthPixels, 0, kFieldWidthPixels + 1, kScreenHeightPixels - 1,
+             makecol(63, 0, 127));
     FontSet& fonts = game.fontSet;
     for (const PanelStep& step : kPanelSteps) {
         if (step.shows == Shows::reserveShips) {

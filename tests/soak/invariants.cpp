@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstddef>
 
+#include "field/scoring.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ constexpr FieldRange<GameState> kGameRanges[] = {
 };
 
 constexpr FieldRange<Starship> kShipRanges[] = {
-    {"x", &Starship::x, 16, 400},
-    {"y", &Starship::y, 440, 440},
+    {"x", &Starship::x, kShipLeftmostX, kShipRightmostX},
+    {"y", &Starship::y, kShipY, kShipY},
     {"engineFrame", &Starship::engineFrame, 0, 3},
     {"explosionTimer", &Starship::explosionTimer, -1, 31},
     {"lives", &Starship::lives, 0, INT_MAX},
@@ -38,21 +40,21 @@ constexpr FieldRange<Starship> kShipRanges[] = {
 // Shots in flight; a spent shot keeps where it ended, at the horizon or on a
 // UFO, or the zeros of start-up.
 constexpr FieldRange<LaserShot> kShotRanges[] = {
-    {"x", &LaserShot::x, 0, 400},
-    {"y", &LaserShot::y, 0, 432},
+    {"x", &LaserShot::x, 0, kShipRightmostX},
+    {"y", &LaserShot::y, 0, kShipY - kShotAboveShipPixels},
     {"band", &LaserShot::band, 0, 3},
 };
 constexpr FieldRange<LaserShot> kFlyingShotRanges[] = {
-    {"x", &LaserShot::x, 16, 400},
-    {"y", &LaserShot::y, 280, 432},
+    {"x", &LaserShot::x, kShipLeftmostX, kShipRightmostX},
+    {"y", &LaserShot::y, kHorizonY, kShipY - kShotAboveShipPixels},
     {"band", &LaserShot::band, 1, 3},
 };
 
-// UFOs in every state. In flight x turns at 0 and 416 a step late; a parked UFO
+// UFOs in every state. In flight x turns at 0 and kUfoTurnRightX a step late; a parked UFO
 // at x -60 turns to and fro there. A UFO escapes at y 482 and runs its
 // explosion 12 frames further down; a free one stops at the bottom, 480.
 constexpr FieldRange<Ufo> kUfoRanges[] = {
-    {"x", &Ufo::x, -64, 420},
+    {"x", &Ufo::x, -64, kUfoTurnRightX + 4},
     {"y", &Ufo::y, -60, 506},
     {"dx", &Ufo::dx, -4, 4},
     {"animFrame", &Ufo::animFrame, 0, 5},
@@ -60,31 +62,28 @@ constexpr FieldRange<Ufo> kUfoRanges[] = {
 };
 
 constexpr FieldRange<UfoBullet> kFlyingBulletRanges[] = {
-    {"x", &UfoBullet::x, 0, 440},
-    {"y", &UfoBullet::y, 280, 480},
+    {"x", &UfoBullet::x, 0, kFieldWidthPixels - kBulletBoxPixels},
+    {"y", &UfoBullet::y, kHorizonY, kScreenHeightPixels},
 };
 // A spent bullet stays where it left the field, at most a step outside, or
 // where it was fired above the horizon.
 constexpr FieldRange<UfoBullet> kBulletRanges[] = {
-    {"x", &UfoBullet::x, -8, 448},
-    {"y", &UfoBullet::y, 0, 488},
+    {"x", &UfoBullet::x, -kBulletBoxPixels, kFieldWidthPixels},
+    {"y", &UfoBullet::y, 0, kScreenHeightPixels + kBulletBoxPixels},
 };
 
 // Claws drop from a UFO shot in flight and stop falling once out of sight.
 constexpr FieldRange<Claw> kClawRanges[] = {
-    {"x", &Claw::x, -4, 420},
+    {"x", &Claw::x, -4, kUfoTurnRightX + 4},
     {"y", &Claw::y, 0, 483},
 };
 constexpr FieldRange<Claw> kFallingClawRanges[] = {
-    {"x", &Claw::x, -4, 420},
+    {"x", &Claw::x, -4, kUfoTurnRightX + 4},
     {"y", &Claw::y, 232, 483},
 };
 
-constexpr int kStarColumns = 224;
-constexpr int kStarRows = 140;
-constexpr int kLineTop = 280;
-constexpr int kLineBottom = 484;
-constexpr int kLifeStep = 60000;
+// The nearest line, stepping by 8 from y 420, reaches 484 before it resets.
+constexpr int kLineBottom = kScreenHeightPixels + 4;
 
 // Which record a rule is about: "ufo 3", "ufo 3 bullet 1", "game".
 struct Where {
@@ -188,7 +187,7 @@ void checkBackdrop(Check& check) {
     for (int i = 0; i < kHorizonLineCount; ++i) {
         int y = game.horizonLines.y[i];
         const Where where{"horizon line", i};
-        check.inRange(where, "y", y, kLineTop, kLineBottom);
+        check.inRange(where, "y", y, kHorizonY, kLineBottom);
         check.rule(even(y), where, "on an odd row");
     }
     for (int i = 0; i < kStarCount; ++i) {
@@ -207,7 +206,7 @@ void checkGame(Check& check, const LibrarySnapshot& library) {
     check.rule(waveRuns || game.ufosLeft <= 0, where, "has UFOs left in the wave-end phase");
     check.rule(game.hiScore >= game.starship.score, where, "hi-score below the score");
     // Extra lives follow the score at most a step behind; the next is never far ahead.
-    if (game.nextLifeScore - kLifeStep >= game.starship.score) {
+    if (game.nextLifeScore - kExtraLifeStepPoints >= game.starship.score) {
         check.fail("next extra life at " + std::to_string(game.nextLifeScore) + " for a score of " +
                    std::to_string(game.starship.score));
     }

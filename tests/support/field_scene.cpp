@@ -2,20 +2,22 @@
 
 #include <allegro.h>
 
+#include "field/scoring.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "headless.h"
 
 void enterPlay(int level) {
     game.attractMode = false;
     game.level = level;
-    game.ufosLeft = 30;
+    game.ufosLeft = kWaveUfos;
     game.ufosActive = 0;
     game.waveEndTimer = -1;
-    game.nextLifeScore = 30000;
+    game.nextLifeScore = kFirstExtraLifeScore;
 
     Starship& ship = game.starship;
-    ship.x = 304;
-    ship.y = 440;
+    ship.x = kShipStartX;
+    ship.y = kShipY;
     ship.exploding = false;
     ship.explosionTimer = 0;
     ship.score = 0;

@@ -24,3 +24,17 @@ std::vector<FieldFile<Field>> pairWithManifest(AssetKind kind, const Field (&fie
     }
     return files;
 }
+
+// Destroys what start-up left in the fields and empties them: start-up gives
+// nothing back when it fails, so a test does.
+template <typename Record, typename Resource>
+void discardLoaded(Record& record, const std::vector<FieldFile<Resource * Record::*>>& files,
+                   void (*destroy)(Resource*)) {
+    for (const FieldFile<Resource * Record::*>& file : files) {
+        Resource*& loaded = record.*file.field;
+        if (loaded != nullptr) {
+            destroy(loaded);
+            loaded = nullptr;
+        }
+    }
+}

@@ -7,24 +7,22 @@
 
 #include "field/laser_shot.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
 constexpr int kLookAheadFrames = 120;
-constexpr int kShipStep = 4;  // pixels a frame
-constexpr int kLeftmost = 16;
-constexpr int kRightmost = 400;
-constexpr int kPlaces = (kRightmost - kLeftmost) / kShipStep + 1;
-constexpr int kUfoTurnRight = 416;
+constexpr int kPlaces = (kShipRightmostX - kShipLeftmostX) / kShipStepPixels + 1;
 constexpr int kFireLeadFrames = 60;  // the furthest a shot is followed up the field
-constexpr int kLinedUpPixels = 24;   // of the 32 either side a shot hits in
+constexpr int kLinedUpPixels = 24;   // of the kBoxPixels either side a shot hits in
+constexpr int kRoundingPixels = 4;   // a bullet's rounding, added to each window
 
 int clampToBounds(int x) {
-    return x < kLeftmost ? kLeftmost : x > kRightmost ? kRightmost : x;
+    return std::clamp(x, kShipLeftmostX, kShipRightmostX);
 }
 
 int place(int x) {
-    return (clampToBounds(x) - kLeftmost) / kShipStep;
+    return (clampToBounds(x) - kShipLeftmostX) / kShipStepPixels;
 }
 
 // A UFO's x and y a number of frames on, turning at the field's edges as it does.
@@ -35,7 +33,7 @@ struct UfoTrack {
     void step() {
         x += dx;
         y += 2;
-        if (x <= 0 || x >= kUfoTurnRight) {
+        if (x <= 0 || x >= kUfoTurnRightX) {
             dx = -dx;
         }
     }
@@ -43,9 +41,9 @@ struct UfoTrack {
 
 // danger[t][p]: the ship standing at place p in t frames' time is hit by a UFO
 // or a bullet already in flight. The windows are those of the collision step
-// (a UFO's corner within 32 pixels across and from 32 above to 16 below the
-// ship's; a bullet's from 8 left and above to 32 right and below), each widened
-// by 4 pixels for the bullets' rounding.
+// (a UFO's corner within a box's side across and from a box's side above to half
+// a box below the ship's; a bullet's from a bullet box left and above to a box's
+// side right and below), each widened for the bullets' rounding.
 struct DangerMap {
     bool at[kLookAheadFrames + 1][kPlaces] = {};
 };
@@ -53,7 +51,7 @@ struct DangerMap {
 // Marks the places whose ship's x lies strictly between low and high.
 void markBetween(DangerMap& danger, int t, int low, int high) {
     for (int p = 0; p < kPlaces; ++p) {
-        int x = kLeftmost + p * kShipStep;
+        int x = kShipLeftmostX + p * kShipStepPixels;
         if (x > high) {
             return;
         }
@@ -69,14 +67,19 @@ void markDangers(DangerMap& danger) {
         UfoTrack track{ufo.x, ufo.y, ufo.dx};
         for (int t = 1; t <= kLookAheadFrames; ++t) {
             track.step();
-            if (ufo.active && track.y > shipY - 36 && track.y < shipY + 20) {
-                markBetween(danger, t, track.x - 36, track.x + 36);
+            const int ufoReach = kBoxPixels + kRoundingPixels;
+            if (ufo.active && track.y > shipY - ufoReach &&
+                track.y < shipY + kBoxPixels / 2 + kRoundingPixels) {
+                markBetween(danger, t, track.x - ufoReach, track.x + ufoReach);
             }
             for (const UfoBullet& bullet : ufo.bullets) {
                 double bx = bullet.fx + bullet.vx * t;
                 double by = bullet.fy + bullet.vy * t;
-                if (bullet.active && by > shipY - 12 && by < shipY + 36) {
-                    markBetween(danger, t, static_cast<int>(bx) - 36, static_cast<int>(bx) + 12);
+                const int before = kBoxPixels + kRoundingPixels;
+                const int after = kBulletBoxPixels + kRoundingPixels;
+                if (bullet.active && by > shipY - after && by < shipY + before) {
+                    markBetween(danger, t, static_cast<int>(bx) - before,
+                                static_cast<int>(bx) + after);
                 }
             }
         }
@@ -110,12 +113,12 @@ int framesSafeAfter(const DangerMap& danger, int firstStep) {
 int meetingX(const Ufo& ufo, int shipX) {
     LaserShot shot{};
     shot.active = true;
-    shot.place(shipX, game.starship.y - 8);
+    shot.place(shipX, game.starship.y - kShotAboveShipPixels);
     UfoTrack track{ufo.x, ufo.y, ufo.dx};
     for (int t = 0; t < kFireLeadFrames && shot.active; ++t) {
         shot.update();
         track.step();
-        if (track.y > shot.y - 32 && track.y < shot.y + 32) {
+        if (std::abs(track.y - shot.y) < kBoxPixels) {
             return track.x;
         }
     }
@@ -130,8 +133,8 @@ bool claimedByAShot(const Ufo& ufo) {
         while (shot.active) {
             shot.update();
             track.step();
-            if (shot.active && std::abs(track.x - shot.x) < 32 && track.y > shot.y - 32 &&
-                track.y < shot.y + 32) {
+            if (shot.active && std::abs(track.x - shot.x) < kBoxPixels &&
+                std::abs(track.y - shot.y) < kBoxPixels) {
                 return true;
             }
         }
@@ -181,7 +184,7 @@ void aimAndFire() {
     int wanted = 0;
     if (target != nullptr) {
         aimX = clampToBounds(meetingX(*target, ship.x));
-        wanted = aimX < ship.x - 2 ? -kShipStep : aimX > ship.x + 2 ? kShipStep : 0;
+        wanted = aimX < ship.x - 2 ? -kShipStepPixels : aimX > ship.x + 2 ? kShipStepPixels : 0;
     }
     DangerMap danger;
     markDangers(danger);
@@ -189,7 +192,7 @@ void aimAndFire() {
     // the step that stays out of harm the longest.
     int step = wanted;
     int best = -1;
-    for (int choice : {wanted, 0, -kShipStep, kShipStep}) {
+    for (int choice : {wanted, 0, -kShipStepPixels, kShipStepPixels}) {
         int safe = framesSafeAfter(danger, choice);
         if (safe > best) {
             best = safe;

@@ -114,15 +114,8 @@ class FontSetTest : public GameTest {
         GameTest::TearDown();
     }
 
-    // Start-up gives nothing back when it fails; the test does.
     void discardSheets() {
-        for (const SheetFile& file : kSheetFiles) {
-            BITMAP*& sheet = fonts.*file.field;
-            if (sheet != nullptr) {
-                destroy_bitmap(sheet);
-                sheet = nullptr;
-            }
-        }
+        discardLoaded(fonts, kSheetFiles, destroy_bitmap);
         fonts.current = nullptr;
     }
 

@@ -80,16 +80,7 @@ class SoundBankTest : public GameTest {
         GameTest::TearDown();
     }
 
-    // Start-up gives nothing back when it fails; the test does.
-    void discardSamples() {
-        for (const SampleFile& file : kSampleFiles) {
-            SAMPLE*& sample = bank.*file.field;
-            if (sample != nullptr) {
-                destroy_sample(sample);
-                sample = nullptr;
-            }
-        }
-    }
+    void discardSamples() { discardLoaded(bank, kSampleFiles, destroy_sample); }
 
     // The code start-up throws, 0 when it succeeds.
     int startUpCode() {

@@ -17,13 +17,12 @@
 #include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "game/startup.h"
 #include "headless.h"
 #include "replay_log.h"
 
 namespace {
-
-constexpr int kFramesPerSecond = 60;
 
 struct Options {
     long frames = 0;
@@ -104,8 +103,32 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-const std::set<std::string> kInputNames = {"ENTER", "Q",        "X",         "LEFT",    "RIGHT",
-                                           "LCTRL", "JOY_LEFT", "JOY_RIGHT", "JOY_FIRE"};
+// What an input name holds down: a key, or a part of the first joystick.
+enum class Held { key, stickLeft, stickRight, button };
+
+struct InputName {
+    const char* name;
+    Held held;
+    int keyCode;  // for Held::key
+};
+
+constexpr InputName kInputNames[] = {
+    {"ENTER", Held::key, KEY_ENTER},  {"Q", Held::key, KEY_Q},
+    {"X", Held::key, KEY_X},          {"LEFT", Held::key, KEY_LEFT},
+    {"RIGHT", Held::key, KEY_RIGHT},  {"LCTRL", Held::key, KEY_LCONTROL},
+    {"JOY_LEFT", Held::stickLeft, 0}, {"JOY_RIGHT", Held::stickRight, 0},
+    {"JOY_FIRE", Held::button, 0},
+};
+
+// nullptr for a word that is no input name.
+const InputName* findInput(const std::string& word) {
+    for (const InputName& input : kInputNames) {
+        if (word == input.name) {
+            return &input;
+        }
+    }
+    return nullptr;
+}
 
 // "JOYX=P": the stick held at position P, -128 (left) to 127 (right).
 bool isStickPosition(const std::string& word) {
@@ -139,7 +162,7 @@ std::vector<InputChange> readInput(const std::string& path) {
         }
         InputChange change{parseNumber(word.c_str(), "input frame"), {}};
         while (words >> word) {
-            bool known = kInputNames.count(word) > 0 || isStickPosition(word);
+            bool known = findInput(word) != nullptr || isStickPosition(word);
             if (!known) {
                 std::string problem =
                     path + ":" + std::to_string(lineNumber) + ": unknown input " + word;
@@ -160,26 +183,24 @@ void holdInputs(const std::vector<std::string>& names) {
     stick.stick[0].axis[0] = JOYSTICK_AXIS_INFO{};
     stick.button[0].b = 0;
     for (const std::string& name : names) {
-        if (name == "ENTER") {
-            key[KEY_ENTER] = 1;
-        } else if (name == "Q") {
-            key[KEY_Q] = 1;
-        } else if (name == "X") {
-            key[KEY_X] = 1;
-        } else if (name == "LEFT") {
-            key[KEY_LEFT] = 1;
-        } else if (name == "RIGHT") {
-            key[KEY_RIGHT] = 1;
-        } else if (name == "LCTRL") {
-            key[KEY_LCONTROL] = 1;
-        } else if (name == "JOY_LEFT") {
-            stick.stick[0].axis[0].d1 = 1;
-        } else if (name == "JOY_RIGHT") {
-            stick.stick[0].axis[0].d2 = 1;
-        } else if (name == "JOY_FIRE") {
-            stick.button[0].b = 1;
-        } else {
-            stick.stick[0].axis[0].pos = std::atoi(name.c_str() + 5);
+        const InputName* input = findInput(name);
+        if (input == nullptr) {
+            stick.stick[0].axis[0].pos = std::atoi(name.c_str() + 5);  // "JOYX=P"
+            continue;
+        }
+        switch (input->held) {
+            case Held::key:
+                key[input->keyCode] = 1;
+                break;
+            case Held::stickLeft:
+                stick.stick[0].axis[0].d1 = 1;
+                break;
+            case Held::stickRight:
+                stick.stick[0].axis[0].d2 = 1;
+                break;
+            case Held::button:
+                stick.button[0].b = 1;
+                break;
         }
     }
 }

@@ -1,6 +1,9 @@
 #include "replay_log.h"
 
+#include <atomic>
+#include <cstddef>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/game_state.h"
@@ -72,47 +75,102 @@ const char* modeName(FrameKind kind) {
     return "?";
 }
 
-void writeGameState(JsonLine& json) {
-    json.field("running", game.running);
-    json.field("tick", game.tick.load());
-    json.field("attractMode", game.attractMode);
-    json.field("attractCounter", game.attractCounter);
-    json.field("messageCounter", game.messageCounter);
-    json.field("level", game.level);
-    json.field("ufosLeft", game.ufosLeft);
-    json.field("ufosActive", game.ufosActive);
-    json.field("waveEndTimer", game.waveEndTimer);
-    json.field("bonus", game.bonus);
-    json.field("bonusClock", game.bonusClock);
-    json.field("nextLifeScore", game.nextLifeScore);
-    json.field("hiScore", game.hiScore);
-    json.field("fireLatch", game.fireLatch);
+// A field of a record as the log names it, in the order the log writes it.
+template <typename Record>
+struct LoggedField {
+    const char* name;
+    std::variant<int Record::*, bool Record::*, double Record::*, std::atomic<bool> Record::*>
+        member;
+};
+
+const LoggedField<GameState> kGameFields[] = {
+    {"running", &GameState::running},
+    {"tick", &GameState::tick},
+    {"attractMode", &GameState::attractMode},
+    {"attractCounter", &GameState::attractCounter},
+    {"messageCounter", &GameState::messageCounter},
+    {"level", &GameState::level},
+    {"ufosLeft", &GameState::ufosLeft},
+    {"ufosActive", &GameState::ufosActive},
+    {"waveEndTimer", &GameState::waveEndTimer},
+    {"bonus", &GameState::bonus},
+    {"bonusClock", &GameState::bonusClock},
+    {"nextLifeScore", &GameState::nextLifeScore},
+    {"hiScore", &GameState::hiScore},
+    {"fireLatch", &GameState::fireLatch},
+};
+const LoggedField<Starship> kShipFields[] = {
+    {"engineFrame", &Starship::engineFrame},
+    {"x", &Starship::x},
+    {"y", &Starship::y},
+    {"lives", &Starship::lives},
+    {"explosionTimer", &Starship::explosionTimer},
+    {"score", &Starship::score},
+    {"exploding", &Starship::exploding},
+};
+const LoggedField<LaserShot> kShotFields[] = {
+    {"x", &LaserShot::x},
+    {"y", &LaserShot::y},
+    {"active", &LaserShot::active},
+    {"band", &LaserShot::band},
+};
+// The bullets follow as a list of their own.
+const LoggedField<Ufo> kUfoFields[] = {
+    {"x", &Ufo::x},
+    {"y", &Ufo::y},
+    {"animFrame", &Ufo::animFrame},
+    {"explosionFrame", &Ufo::explosionFrame},
+    {"dx", &Ufo::dx},
+    {"active", &Ufo::active},
+    {"exploding", &Ufo::exploding},
+};
+const LoggedField<UfoBullet> kBulletFields[] = {
+    {"x", &UfoBullet::x},           {"y", &UfoBullet::y},   {"vx", &UfoBullet::vx},
+    {"vy", &UfoBullet::vy},         {"fx", &UfoBullet::fx}, {"fy", &UfoBullet::fy},
+    {"active", &UfoBullet::active},
+};
+const LoggedField<Claw> kClawFields[] = {
+    {"x", &Claw::x},
+    {"y", &Claw::y},
+    {"active", &Claw::active},
+};
+
+template <typename Value>
+Value loaded(const Value& value) {
+    return value;
+}
+bool loaded(const std::atomic<bool>& flag) {
+    return flag.load();
 }
 
-void writeStarship(JsonLine& json) {
-    const Starship& ship = game.starship;
-    json.key("starship");
-    json.open('{');
-    json.field("engineFrame", ship.engineFrame);
-    json.field("x", ship.x);
-    json.field("y", ship.y);
-    json.field("lives", ship.lives);
-    json.field("explosionTimer", ship.explosionTimer);
-    json.field("score", ship.score);
-    json.field("exploding", ship.exploding);
-    json.close('}');
+template <typename Record, std::size_t Count>
+void writeFields(JsonLine& json, const Record& record, const LoggedField<Record> (&fields)[Count]) {
+    for (const LoggedField<Record>& field : fields) {
+        std::visit([&](auto member) { json.field(field.name, loaded(record.*member)); },
+                   field.member);
+    }
+}
 
-    json.key("shots");
+// "name":[{...},...]: one object of the fields for each record of a pool.
+template <typename Record, std::size_t PoolSize, std::size_t Count>
+void writePool(JsonLine& json, const char* name, const Record (&pool)[PoolSize],
+               const LoggedField<Record> (&fields)[Count]) {
+    json.key(name);
     json.open('[');
-    for (const LaserShot& shot : ship.shots) {
+    for (const Record& record : pool) {
         json.open('{');
-        json.field("x", shot.x);
-        json.field("y", shot.y);
-        json.field("active", shot.active);
-        json.field("band", shot.band);
+        writeFields(json, record, fields);
         json.close('}');
     }
     json.close(']');
+}
+
+void writeStarship(JsonLine& json) {
+    json.key("starship");
+    json.open('{');
+    writeFields(json, game.starship, kShipFields);
+    json.close('}');
+    writePool(json, "shots", game.starship.shots, kShotFields);
 }
 
 void writeUfos(JsonLine& json) {
@@ -120,40 +178,8 @@ void writeUfos(JsonLine& json) {
     json.open('[');
     for (const Ufo& ufo : game.ufos) {
         json.open('{');
-        json.field("x", ufo.x);
-        json.field("y", ufo.y);
-        json.field("animFrame", ufo.animFrame);
-        json.field("explosionFrame", ufo.explosionFrame);
-        json.field("dx", ufo.dx);
-        json.field("active", ufo.active);
-        json.field("exploding", ufo.exploding);
-        json.key("bullets");
-        json.open('[');
-        for (const UfoBullet& bullet : ufo.bullets) {
-            json.open('{');
-            json.field("x", bullet.x);
-            json.field("y", bullet.y);
-            json.field("vx", bullet.vx);
-            json.field("vy", bullet.vy);
-            json.field("fx", bullet.fx);
-            json.field("fy", bullet.fy);
-            json.field("active", bullet.active);
-            json.close('}');
-        }
-        json.close(']');
-        json.close('}');
-    }
-    json.close(']');
-}
-
-void writeClaws(JsonLine& json) {
-    json.key("claws");
-    json.open('[');
-    for (const Claw& claw : game.claws) {
-        json.open('{');
-        json.field("x", claw.x);
-        json.field("y", claw.y);
-        json.field("active", claw.active);
+        writeFields(json, ufo, kUfoFields);
+        writePool(json, "bullets", ufo.bullets, kBulletFields);
         json.close('}');
     }
     json.close(']');
@@ -196,10 +222,10 @@ void writeFrameLog(std::FILE* log, long frame, FrameKind kind) {
     json.open('{');
     json.field("frame", frame);
     json.field("mode", modeName(kind));
-    writeGameState(json);
+    writeFields(json, game, kGameFields);
     writeStarship(json);
     writeUfos(json);
-    writeClaws(json);
+    writePool(json, "claws", game.claws, kClawFields);
     writeBackdrop(json);
     writeNames(json, "sounds", headless::startedSamples());
     writeNames(json, "stopped", headless::stoppedSamples());

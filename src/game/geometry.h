@@ -1,0 +1,27 @@
+// The screen and the play field. Positions are pixels from the screen's top
+// left with y growing downwards; sizes say their unit in their names.
+#pragma once
+
+constexpr int kScreenWidthPixels = 640;
+constexpr int kScreenHeightPixels = 480;
+
+// The play field is x 0..447 with its horizon at y 280; the side panel is the rest.
+constexpr int kFieldWidthPixels = 448;
+constexpr int kFieldRightX = kFieldWidthPixels - 1;
+constexpr int kHorizonY = 280;
+
+// Ship, UFOs and claws are square boxes of this side, UFO bullets smaller
+// ones; each is placed by its top-left corner.
+constexpr int kBoxPixels = 32;
+constexpr int kBulletBoxPixels = 8;
+
+constexpr int kShipStartX = 304;
+constexpr int kShipY = 440;  // the ship's line: it never leaves it
+constexpr int kShipLeftmostX = 16;
+constexpr int kShipRightmostX = 400;
+constexpr int kShipStepPixels = 4;       // a frame's move
+constexpr int kShotAboveShipPixels = 8;  // between the ship's top and a new shot's
+// A UFO's box at this x touches the field's right edge, and the UFO turns.
+constexpr int kUfoTurnRightX = kFieldWidthPixels - kBoxPixels;
+
+constexpr int kFramesPerSecond = 60;
