@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include "game/geometry.h"
+
 namespace {
 
 // The depth bands down the screen, each by its last row; a shot's step and
@@ -13,10 +15,10 @@ struct Band {
 };
 
 constexpr Band kBands[] = {
-    {280, 0, 8},  // the horizon and above: a shot here ends at its next update
-    {320, 2, 8},
-    {400, 4, 16},
-    {480, 8, 32},
+    {kHorizonY, 0, 8},  // the horizon and above: a shot here ends at its next update
+    {kFarBandBottomY, 2, 8},
+    {kMiddleBandBottomY, 4, 16},
+    {kScreenHeightPixels, 8, 32},
 };
 constexpr int kBandCount = sizeof(kBands) / sizeof(kBands[0]);
 constexpr int kNoBand = -1;  // below the screen

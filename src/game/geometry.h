@@ -9,6 +9,10 @@ constexpr int kScreenHeightPixels = 480;
 constexpr int kFieldWidthPixels = 448;
 constexpr int kFieldRightX = kFieldWidthPixels - 1;
 constexpr int kHorizonY = 280;
+// Depth bands, from the horizon down: 1 to these rows, then 2, then 3 to the
+// bottom. The same rows set the steps of the shots and of the horizon lines.
+constexpr int kFarBandBottomY = 320;
+constexpr int kMiddleBandBottomY = 400;
 
 // Ship, UFOs and claws are square boxes of this side, UFO bullets smaller
 // ones; each is placed by its top-left corner.

@@ -17,9 +17,9 @@ struct LineStep {
 };
 
 constexpr LineStep kLineSteps[] = {
-    {400, 8},
-    {320, 4},
-    {280, 2},
+    {kMiddleBandBottomY, 8},
+    {kFarBandBottomY, 4},
+    {kHorizonY, 2},
 };
 
 int nextLineY(int y) {

@@ -8,6 +8,7 @@
 #include "assets/font_set.h"
 #include "assets/number_text.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -139,8 +140,9 @@ bool isBlack(BITMAP* target, int x, int y, int width, int height) {
     }
     int divider = makecol(63, 0, 127);
     for (int y : {0, 240, 479}) {
-        if (getpixel(target, 448, y) != divider || getpixel(target, 449, y) != divider ||
-            getpixel(target, 450, y) == divider) {
+        if (getpixel(target, kFieldWidthPixels, y) != divider ||
+            getpixel(target, kFieldWidthPixels + 1, y) != divider ||
+            getpixel(target, kFieldWidthPixels + 2, y) == divider) {
             miss("the divider at row " + std::to_string(y));
         }
     }
