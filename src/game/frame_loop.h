@@ -8,8 +8,12 @@ void runFrameLoop();
 // One pass of the loop: the frame the game state calls for, then the frame end.
 FrameKind runFramePass();
 
+// Each frame runs its slots in a fixed order; docs/architecture.md lists them
+// with the file that does each slot's work.
 void attractFrame();
 void betweenLivesFrame();
 void playFrame();
+// The frame end: wait for the tick, then the back buffer to the screen.
 void finishFrame();
+// The new game event, raised by the attract frame's start test.
 void startNewGame();

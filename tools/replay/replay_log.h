@@ -1,4 +1,4 @@
-// One line of JSON per frame: the routine that ran, the game state, and the
+// One line of JSON per frame: the frame that ran, the game state, and the
 // samples started and stopped in the frame.
 #pragma once
 
