@@ -8,7 +8,8 @@ struct BITMAP;
 constexpr int kCellSize = 16;  // pixels, square
 // A sheet is one row of 48 cells; a smaller picture is refused at start-up, so
 // no cell is ever copied from outside it.
-constexpr int kSheetWidth = 48 * kCellSize;
+constexpr int kCellCount = 48;
+constexpr int kSheetWidth = kCellCount * kCellSize;
 constexpr int kSheetHeight = kCellSize;
 
 struct FontSet {

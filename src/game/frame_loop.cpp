@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
-
 bool exitKeyDown() {
     return key[KEY_Q] || key[KEY_X];
 }

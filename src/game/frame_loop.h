@@ -4,6 +4,8 @@
 
 enum class FrameKind { attract, betweenLives, play };
 
+constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
+
 void runFrameLoop();
 // One pass of the loop: the frame the game state calls for, then the frame end.
 FrameKind runFramePass();

@@ -41,8 +41,6 @@ constexpr int kLogoScale = 2;
 constexpr int kLogoX = 200;  // final place, top left
 constexpr int kLogoY = 128;
 
-constexpr int kCellWidth = 16;  // pixels per character
-
 struct PlacedText {
     std::string_view text;
     BITMAP* FontSet::*sheet;
@@ -93,7 +91,7 @@ constexpr bool showsWhole(std::string_view text, int x) {
             return false;
         }
     }
-    return x >= 0 && x + kCellWidth * static_cast<int>(text.size()) <= kScreenWidthPixels;
+    return x >= 0 && x + kCellSize * static_cast<int>(text.size()) <= kScreenWidthPixels;
 }
 
 constexpr bool allShowWhole() {

@@ -13,9 +13,7 @@
 namespace {
 
 constexpr long kMeasuredFrames = 60000;
-constexpr long kFewestFramesPerMode = 1000;
 constexpr int kRoomForSoundCalls = 64;  // far more than one frame starts or stops
-constexpr int kAttractFrames = 1000;    // one pass of the attract sequence
 
 using HeapPerFrameTest = GameTest;
 

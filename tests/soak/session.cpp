@@ -3,12 +3,11 @@
 #include <allegro.h>
 
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "headless.h"
 #include "player.h"
 
 namespace {
-
-constexpr int kFramesPerSecond = 60;
 
 // The aiming player plays as well as it can; the wandering one drifts and fires
 // at random and loses its ships sooner.

@@ -7,6 +7,8 @@
 
 enum class Mode { attract, betweenLives, ufoPhase, waveEndPhase };
 constexpr int kModeCount = 4;
+// A long session spends at least this many frames in every mode.
+constexpr long kFewestFramesPerMode = 1000;
 
 // The mode the next pass of the loop runs in.
 Mode modeNow();

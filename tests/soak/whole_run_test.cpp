@@ -20,7 +20,6 @@
 namespace {
 
 constexpr long kFramesOfPlay = 24000;
-constexpr long kFewestFramesPerMode = 1000;
 constexpr int kMostFramesToQuit = 1000;  // a ship's explosion and its message
 
 // Everything start-up gave the game to hold, the screen included.

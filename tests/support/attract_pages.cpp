@@ -15,12 +15,12 @@ BITMAP* FontSet::*const kSheetFields[kSheetCount] = {
 
 namespace {
 
-constexpr std::string_view kPresents = "Brindlecove Presents";
+constexpr std::string_view kExpectedPresents = "Brindlecove Presents";
 
 }  // namespace
 
 Text presents(int characters, Sheet sheet) {
-    return {sheet, kPresents.substr(0, characters), 148, 96};
+    return {sheet, kExpectedPresents.substr(0, characters), 148, 96};
 }
 
 Picture typingPage(int characters) {
@@ -28,17 +28,17 @@ Picture typingPage(int characters) {
 }
 
 Picture logoPage(int logoX, int logoColumns) {
-    return {{presents(kPresentsLength)}, logoX, logoColumns};
+    return {{presents(kExpectedPresentsLength)}, logoX, logoColumns};
 }
 
 Picture titlePage(bool promptShown, Sheet presentsSheet) {
-    Picture picture{{presents(kPresentsLength, presentsSheet),
+    Picture picture{{presents(kExpectedPresentsLength, presentsSheet),
                      {blue,
                       "\xA9"
                       "2026 Velto Marsk",
                       160, 320}},
                     200,
-                    kLogoWidth};
+                    kExpectedLogoWidth};
     if (promptShown) {
         picture.texts.push_back({red, "Press enter to play!", 148, 352});
     }
@@ -88,8 +88,9 @@ std::vector<Region> regionsOf(const Picture& picture) {
     if (picture.logoColumns > 0) {
         std::ostringstream name;
         name << "the logo's left " << picture.logoColumns << " columns at x " << picture.logoX;
-        regions.push_back({name.str(), picture.logoX, kLogoY, kLogoScale * picture.logoColumns,
-                           kLogoScale * kLogoHeight});
+        regions.push_back({name.str(), picture.logoX, kExpectedLogoY,
+                           kExpectedLogoScale * picture.logoColumns,
+                           kExpectedLogoScale * kExpectedLogoHeight});
     }
     return regions;
 }
@@ -108,11 +109,11 @@ BITMAP* paint(const Picture& picture, int width, int height, BITMAP* const sheet
             }
         }
     }
-    for (int y = 0; y < kLogoScale * kLogoHeight; ++y) {
-        for (int x = 0; x < kLogoScale * picture.logoColumns; ++x) {
-            int colour = getpixel(logo, x / kLogoScale, y / kLogoScale);
+    for (int y = 0; y < kExpectedLogoScale * kExpectedLogoHeight; ++y) {
+        for (int x = 0; x < kExpectedLogoScale * picture.logoColumns; ++x) {
+            int colour = getpixel(logo, x / kExpectedLogoScale, y / kExpectedLogoScale);
             if (colour != bitmap_mask_color(logo)) {
-                putpixel(expected, picture.logoX + x, kLogoY + y, colour);
+                putpixel(expected, picture.logoX + x, kExpectedLogoY + y, colour);
             }
         }
     }

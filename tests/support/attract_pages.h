@@ -14,12 +14,14 @@ namespace attract {
 enum Sheet { plain, red, blue, green, yellow, other, kSheetCount };
 extern BITMAP* FontSet::*const kSheetFields[kSheetCount];
 
+// The sequence as its rules give it, written out here rather than taken from
+// the game, so that a wrong constant in the game shows.
 constexpr int kCell = 16;  // pixels
-constexpr int kLogoWidth = 109;
-constexpr int kLogoHeight = 51;
-constexpr int kLogoScale = 2;
-constexpr int kLogoY = 128;
-constexpr int kPresentsLength = 20;
+constexpr int kExpectedLogoWidth = 109;
+constexpr int kExpectedLogoHeight = 51;
+constexpr int kExpectedLogoScale = 2;
+constexpr int kExpectedLogoY = 128;
+constexpr int kExpectedPresentsLength = 20;
 
 struct Text {
     Sheet sheet;

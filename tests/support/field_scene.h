@@ -12,6 +12,8 @@ struct Ufo;
 
 // A roll that fails every fire roll (it is 2 modulo every divisor of the rolls).
 constexpr int kNoFireRoll = 2;
+// A roll of the claw chance that drops no claw (a claw drops on 0 or 1 of ten).
+constexpr int kNoClawRoll = 9;
 
 // A wave of 30 in its UFO phase at this level: the ship in play at (304, 440)
 // with no score, every UFO free at (0, 0) with dx 0, every bullet, shot and

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/asset_manifest.h"
+#include "assets/font_set.h"
 #include "fixture.h"
 #include "pictures.h"
 
@@ -14,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCellSize = 16;  // pixels
-constexpr int kCellCount = 48;
 constexpr int kBlankCell = 26;
 
 int visiblePixels(BITMAP* bitmap, int left, int top, int width, int height) {

@@ -11,6 +11,7 @@
 
 #include "assets/asset_manifest.h"
 #include "fixture.h"
+#include "synth_render.h"
 #include "synth_source.h"
 
 namespace {
@@ -28,8 +29,7 @@ const SoundFile kSoundFiles[] = {
     {asset::kGamestartSound, 2.5, false},      {asset::kLevelendSound, 2.5, false},
 };
 
-constexpr int kLowestRate = 22050;    // Hz
-constexpr double kFullScale = 32768;  // 0 dBFS in 16-bit samples
+constexpr int kLowestRate = 22050;  // Hz
 constexpr double kNearZero = 0.02 * kFullScale;
 constexpr double kQuietEdge = 0.1 * kFullScale;  // -20 dBFS
 constexpr double kEdgeSeconds = 0.001;

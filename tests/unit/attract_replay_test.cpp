@@ -46,24 +46,24 @@ constexpr std::pair<int, int> kTypingSteps[] = {
     {0, 1},   {5, 2},   {10, 3},  {15, 5},  {20, 6},  {25, 7},  {30, 8},  {35, 9},  {40, 10},
     {45, 11}, {50, 13}, {55, 14}, {60, 15}, {65, 16}, {70, 17}, {75, 18}, {80, 19}, {85, 20},
 };
-constexpr int kTypingStepFrames = 5;
+constexpr int kExpectedTypingStepFrames = 5;
 
 std::vector<Snapshot> typingSnapshots() {
     std::vector<Snapshot> snapshots;
     for (auto [first, characters] : kTypingSteps) {
         snapshots.push_back({first, typingPage(characters)});
-        snapshots.push_back({first + kTypingStepFrames - 1, typingPage(characters)});
+        snapshots.push_back({first + kExpectedTypingStepFrames - 1, typingPage(characters)});
     }
     return snapshots;
 }
 
 std::vector<Snapshot> logoSnapshots() {
     return {
-        {90, logoPage(0, kLogoWidth)},     // the slide's first frame
-        {115, logoPage(200, kLogoWidth)},  // passing its final place
-        {169, logoPage(632, kLogoWidth)},  // the slide's last frame: 8 pixels on the screen
-        {170, logoPage(200, 0)},           // the unroll's first frame: no column yet
-        {196, logoPage(200, 104)},         // the unroll's last frame
+        {90, logoPage(0, kExpectedLogoWidth)},     // the slide's first frame
+        {115, logoPage(200, kExpectedLogoWidth)},  // passing its final place
+        {169, logoPage(632, kExpectedLogoWidth)},  // the slide's last frame: 8 pixels on the screen
+        {170, logoPage(200, 0)},                   // the unroll's first frame: no column yet
+        {196, logoPage(200, 104)},                 // the unroll's last frame
     };
 }
 

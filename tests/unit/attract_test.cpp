@@ -13,11 +13,6 @@
 namespace {
 
 using namespace attract;
-// The expected sizes, not the game's own constants of the same names.
-using attract::kLogoHeight;
-using attract::kLogoWidth;
-
-constexpr int kCellCount = 48;
 
 // Every cell of every test sheet is filled with its own colour, so a box on the
 // screen tells which sheet and which cell it came from.
@@ -76,9 +71,9 @@ class AttractTest : public GameTest {
     }
 
     static BITMAP* makeLogo() {
-        BITMAP* logo = create_bitmap(kLogoWidth, kLogoHeight);
-        for (int row = 0; row < kLogoHeight; ++row) {
-            for (int column = 0; column < kLogoWidth; ++column) {
+        BITMAP* logo = create_bitmap(kExpectedLogoWidth, kExpectedLogoHeight);
+        for (int row = 0; row < kExpectedLogoHeight; ++row) {
+            for (int column = 0; column < kExpectedLogoWidth; ++column) {
                 putpixel(logo, column, row, logoColour(logo, column, row));
             }
         }
@@ -120,10 +115,10 @@ TEST_F(AttractTest, PresentsLineIsTypedFiveFramesPerStepSkippingFourAndTwelveLet
 
 TEST_F(AttractTest, LogoSlidesEightPixelsAFrameAndLeavesOnTheRight) {
     expectPictures({
-        {90, logoPage(0, kLogoWidth)},
-        {91, logoPage(8, kLogoWidth)},
-        {115, logoPage(200, kLogoWidth)},
-        {169, logoPage(632, kLogoWidth)},  // eight pixels of it on the screen
+        {90, logoPage(0, kExpectedLogoWidth)},
+        {91, logoPage(8, kExpectedLogoWidth)},
+        {115, logoPage(200, kExpectedLogoWidth)},
+        {169, logoPage(632, kExpectedLogoWidth)},  // eight pixels of it on the screen
     });
 }
 

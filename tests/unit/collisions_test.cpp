@@ -9,12 +9,11 @@
 #include "field/collisions.h"
 #include "field_scene.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
-constexpr int kNoClawRoll = 5;
-constexpr int kShipX = 304;  // where enterPlay puts the ship
-constexpr int kShipY = 440;
+constexpr int kShipX = kShipStartX;  // where enterPlay puts the ship
 
 class CollisionsTest : public FieldTest {
   protected:

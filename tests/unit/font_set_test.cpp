@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCell = 16;  // pixels
-constexpr int kCellCount = 48;
 // The cells of a sheet from the left, as the glyph table gives them; 0xA9 is the © cell.
 constexpr std::string_view kCells = "ABCDEFGHIJKLMNOPQRSTUVWXYZ .?!+-$%0123456789()\xA9\"";
 static_assert(kCells.size() == kCellCount);
@@ -44,11 +42,11 @@ int cellColour(int sheet, int cell) {
 // A sheet whose cells are filled with their colours, each but for its top left
 // pixel, which holds the mask colour, so a copy without transparency shows.
 void writeSheet(int sheet) {
-    BITMAP* picture = create_bitmap(kCellCount * kCell, kCell);
+    BITMAP* picture = create_bitmap(kCellCount * kCellSize, kCellSize);
     for (int cell = 0; cell < kCellCount; ++cell) {
-        rectfill(picture, cell * kCell, 0, cell * kCell + kCell - 1, kCell - 1,
+        rectfill(picture, cell * kCellSize, 0, cell * kCellSize + kCellSize - 1, kCellSize - 1,
                  cellColour(sheet, cell));
-        putpixel(picture, cell * kCell, 0, bitmap_mask_color(picture));
+        putpixel(picture, cell * kCellSize, 0, bitmap_mask_color(picture));
     }
     save_bmp(kSheetFiles[sheet].path, picture, nullptr);
     destroy_bitmap(picture);
@@ -62,8 +60,8 @@ int background() {
 // there with transparency, '_' for nothing, '*' for anything else.
 char boxAt(BITMAP* target, int sheet, int x, int y) {
     int colour = getpixel(target, x + 1, y);
-    for (int dy = 0; dy < kCell; ++dy) {
-        for (int dx = 0; dx < kCell; ++dx) {
+    for (int dy = 0; dy < kCellSize; ++dy) {
+        for (int dx = 0; dx < kCellSize; ++dx) {
             int expected = dx == 0 && dy == 0 && colour != background() ? background() : colour;
             if (getpixel(target, x + dx, y + dy) != expected) {
                 return '*';
@@ -88,7 +86,7 @@ std::string drawnText(BITMAP* target, int sheet, int x, int y, int columns, int 
     for (int line = 0; line < lines; ++line) {
         std::string row;
         for (int column = 0; column < columns; ++column) {
-            row += boxAt(target, sheet, x + column * kCell, y + line * kCell);
+            row += boxAt(target, sheet, x + column * kCellSize, y + line * kCellSize);
         }
         text += row.substr(0, row.find_last_not_of('_') + 1) + '\n';
     }
@@ -147,7 +145,7 @@ TEST_F(FontSetTest, EveryByteDrawsItsCellOrLeavesItsColumnEmpty) {
         text += c;
         expected += kCells.find(folded) != std::string_view::npos ? folded : '_';
     }
-    makeTarget(kCell * static_cast<int>(text.size()) + 32, kCell);
+    makeTarget(kCellSize * static_cast<int>(text.size()) + 32, kCellSize);
 
     fonts.drawText(target, text, 0, 0);
 
@@ -177,7 +175,7 @@ TEST_F(FontSetTest, DrawsOneColumnPerByteAndALineFeedStartsTheNextLine) {
         // Away from the corner, so a misplaced box shows.
         constexpr int kX = 21;
         constexpr int kY = 13;
-        makeTarget(kX + 12 * kCell, kY + 4 * kCell);
+        makeTarget(kX + 12 * kCellSize, kY + 4 * kCellSize);
 
         fonts.drawText(target, c.text, kX, kY);
 
@@ -226,7 +224,7 @@ TEST_F(FontSetTest, TextOffTheTargetDrawsNothing) {
 
 TEST_F(FontSetTest, ChosenSheetStaysCurrentFromOneFrameToTheNext) {
     ASSERT_EQ(startUpCode(), 0);
-    makeTarget(8 * kCell, kCell);
+    makeTarget(8 * kCellSize, kCellSize);
     fonts.drawText(target, "1UP", 0, 0);
     EXPECT_EQ(drawnText(target, kPlain, 0, 0, 8, 1), "1UP");
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kNoLaunchRoll = 999;
-constexpr int kNoClawRoll = 9;
 
 class PlayFrameTest : public FieldTest {
   protected:

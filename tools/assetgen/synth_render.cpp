@@ -11,7 +11,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDt = 1.0 / kSampleRate;
 constexpr double kLowestFrequency = 8;                    // Hz; slides stop here
 constexpr double kHighestFrequency = 0.45 * kSampleRate;  // Hz; below the Nyquist limit
-constexpr double kFullScale = 32768;                      // 0 dBFS in 16-bit samples
 constexpr double kButterworthDamping = 1.41421356;
 constexpr double kSharpestDamping = 0.1;  // the low-pass filter at resonance 1
 constexpr int kNoiseStepsPerCycle = 32;   // noise changes this often per cycle of its frequency

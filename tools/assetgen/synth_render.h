@@ -6,7 +6,8 @@
 
 #include "synth_source.h"
 
-constexpr int kSampleRate = 22050;  // Hz, of every sound the game plays
+constexpr int kSampleRate = 22050;    // Hz, of every sound the game plays
+constexpr double kFullScale = 32768;  // 0 dBFS in 16-bit samples
 
 // The finished sound: voices mixed, edges faded (or wrapped, for a loop) and
 // scaled to the source's peak. Returns false when it comes out silent.
