@@ -132,8 +132,8 @@ DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 p
 left=0
 while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || continue
-    # Folders such as /usr/share belong to other packages too.
-    if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then
+    # Folders such as /usr/share belong to other packages too, and the list starts with "/.".
+    if [ -d "$path" ] && { [ "$path" = /. ] || dpkg-query -S "$path" >/dev/null 2>&1; }; then
         continue
     fi
     echo "left behind: $path"
