@@ -120,6 +120,8 @@ play_once() {
             shown=true
             break
         fi
+        # Leaves the processor to the game and to other tests between looks.
+        sleep 0.1
     done
     if ! $shown; then
         fail "$what: the panel did not show the hi-score $hi_score after Enter"
