@@ -50,6 +50,7 @@ struct SourceReader {
     std::string file;
     std::istream& in;
     std::vector<Picture>& pictures;
+    std::string extension;
     int line = 0;
     Palette palette{};
     std::vector<Cell> strip{};
@@ -139,12 +140,14 @@ void readColour(SourceReader& reader, const std::vector<std::string>& words) {
 }
 
 std::string readPath(const SourceReader& reader, const std::string& path) {
-    bool bitmapFile = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
-    if (!bitmapFile || path.front() == '/' || path.find("..") != std::string::npos ||
+    const std::string& extension = reader.extension;
+    bool rightKind = path.size() > extension.size() &&
+                     path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+    if (!rightKind || path.front() == '/' || path.find("..") != std::string::npos ||
         path.find('\\') != std::string::npos) {
-        throw Fault{reader.line, "'" + path +
-                                     "' must be a .bmp path inside the output directory, "
-                                     "like sprites/ufo/ufo1.bmp"};
+        throw Fault{reader.line, "'" + path + "' must be a " + extension +
+                                     " path inside the output directory, like sprites/ufo/ufo1" +
+                                     extension};
     }
     return path;
 }
@@ -282,13 +285,14 @@ void readSource(SourceReader& reader) {
 
 }  // namespace
 
-std::string readPictureSource(const std::string& file, std::vector<Picture>& pictures) {
+std::string readPictureSource(const std::string& file, std::vector<Picture>& pictures,
+                              const std::string& extension) {
     std::ifstream in(file);
     if (!in) {
         return file + ": cannot be read";
     }
     std::vector<Picture> made;
-    SourceReader reader{file, in, made};
+    SourceReader reader{file, in, made, extension};
     try {
         readSource(reader);
     } catch (const Fault& fault) {

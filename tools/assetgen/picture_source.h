@@ -23,5 +23,7 @@ struct Picture {
 };
 
 // Adds the source's pictures to the list; on a fault adds none and returns
-// "file:line: what is wrong" instead of an empty string.
-std::string readPictureSource(const std::string& file, std::vector<Picture>& pictures);
+// "file:line: what is wrong" instead of an empty string. Every path must end in
+// the extension.
+std::string readPictureSource(const std::string& file, std::vector<Picture>& pictures,
+                              const std::string& extension = ".bmp");
