@@ -8,7 +8,9 @@
 # SECONDS of play (default 600); HOGS extra processes that keep a core busy
 # each (default 0). Needs build/quasarkin and build/quasarkin-sound-observer.so
 # (cmake --build build --target quasarkin quasarkin-sound-observer); BUILD_DIR
-# names another build, GAME another game binary. The logs are kept in BUILD_DIR/sound-latency/.
+# names another build, GAME another game binary. The logs are kept in
+# BUILD_DIR/sound-latency/.
+# RECORD=FILE.wav also records what the game plays, through ALSA's file plugin.
 # Exits 1 when the device ran dry.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +37,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 cp -r "$root/data" "$scratch/data"
-printf 'pcm.!default { type null }\n' >"$scratch/alsa.conf"
+if [ -n "${RECORD:-}" ]; then
+    printf 'pcm.!default { type file; slave.pcm "nul"; file "%s"; format "raw" }\npcm.nul { type null }\n' \
+        "$scratch/played.raw" >"$scratch/alsa.conf"
+else
+    printf 'pcm.!default { type null }\n' >"$scratch/alsa.conf"
+fi
 Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$scratch/display" \
     >"$scratch/xvfb.log" 2>&1 &
 own_pids+=($!)
@@ -43,7 +50,8 @@ for _ in $(seq 100); do
     [ -s "$scratch/display" ] && break
     sleep 0.1
 done
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 
 for _ in $(seq "$hogs"); do
     yes >/dev/null &
@@ -60,6 +68,10 @@ own_pids+=("$game_pid")
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 
+if [ -n "${RECORD:-}" ]; then
+    # The device plays unsigned 16-bit stereo at 44100 Hz.
+    sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 "$scratch/played.raw" "$RECORD"
+fi
 mkdir -p "$build/sound-latency"
 cp "$log" "$scratch/keys.log" "$build/sound-latency/"
 laser_frames=$(/usr/bin/python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' \
