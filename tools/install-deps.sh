@@ -8,7 +8,7 @@ packages=(cmake make g++ pkg-config liballegro4-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev procps
-               python3)
+               python3 python3-numpy)
     # the installed files' own checkers
     packages+=(desktop-file-utils appstream man-db)
 fi

@@ -14,6 +14,11 @@ constexpr int kCentre = 128;
 constexpr int kOwnPitch = 1000;
 constexpr int kDigitalVoices = 6;
 constexpr int kMidiVoices = 1;
+// The sound driver's buffer, 47.9 ms at 44100 Hz instead of the library's 116 ms.
+// Its thread writes one fragment each time it wakes, every 10 ms and later under
+// load: a fragment of 16 ms keeps ahead, and two more cover a late wake.
+constexpr int kFragmentFrames = 704;
+constexpr int kFragments = 3;
 
 struct SampleFile {
     SAMPLE* SoundBank::*field;
@@ -51,6 +56,8 @@ void SoundBank::startUp() {
     }
     backgroundPlaying = false;
     reserve_voices(kDigitalVoices, kMidiVoices);
+    set_config_int("sound", "alsa_fragsize", kFragmentFrames);
+    set_config_int("sound", "alsa_numfrags", kFragments);
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
         throw kSoundMissing;
     }

@@ -78,9 +78,11 @@ TEST_P(SoundFileTest, PlaysAtFullRateWithinItsLength) {
     EXPECT_LE(double(sample->len) / sample->freq, GetParam().longestSeconds);
 }
 
-TEST_P(SoundFileTest, PeaksBetweenMinusThreeAndMinusHalfDecibel) {
+// The sounds are balanced by loudness (tools/sound-report.sh --check), so their
+// peaks differ; none may clip, and none may have come out all but silent.
+TEST_P(SoundFileTest, PeaksBelowClippingAndAboveNearSilence) {
     double peak = decibels(peakOf(0, samples.size()));
-    EXPECT_GE(peak, -3);
+    EXPECT_GE(peak, -15);
     EXPECT_LE(peak, -0.5);
 }
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Plays the real game under Xvfb with the sound observer loaded and reports the
+# sound device's buffer, any underrun, the largest gap between blocks and the
+# time from a fire key press to the laser leaving the buffer.
+#
+#   tools/measure-sound-latency.sh [SECONDS [HOGS]]
+#
+# SECONDS of play (default 600); HOGS extra processes that keep a core busy
+# each (default 0). Needs build/quasarkin and build/quasarkin-sound-observer.so
+# (cmake --build build --target quasarkin quasarkin-sound-observer); BUILD_DIR
+# names another build, GAME another game binary. The logs are kept in
+# BUILD_DIR/sound-latency/.
+# RECORD=FILE.wav also records what the game plays, through ALSA's file plugin.
+# Exits 1 when the device ran dry.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+seconds=${1:-600}
+hogs=${2:-0}
+game=${GAME:-$build/quasarkin}
+observer=$build/quasarkin-sound-observer.so
+session=$root/tools/sound-observer/session.py
+if [ ! -x "$game" ] || [ ! -f "$observer" ]; then
+    echo "build first: cmake --build build --target quasarkin quasarkin-sound-observer" >&2
+    exit 2
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-sound.XXXXXX")
+own_pids=()
+cleanup() {
+    for pid in "${own_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+cp -r "$root/data" "$scratch/data"
+if [ -n "${RECORD:-}" ]; then
+    printf 'pcm.!default { type file; slave.pcm "nul"; file "%s"; format "raw" }\npcm.nul { type null }\n' \
+        "$scratch/played.raw" >"$scratch/alsa.conf"
+else
+    printf 'pcm.!default { type null }\n' >"$scratch/alsa.conf"
+fi
+Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 &
+own_pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
+
+for _ in $(seq "$hogs"); do
+    yes >/dev/null &
+    own_pids+=($!)
+done
+
+log=$scratch/observer.log
+(cd "$scratch/data" && ALSA_CONFIG_PATH="$scratch/alsa.conf" QUASARKIN_SOUND_LOG="$log" \
+    LD_PRELOAD="$observer" exec "$game" >"$scratch/game.out" 2>&1) &
+game_pid=$!
+own_pids+=("$game_pid")
+
+/usr/bin/python3 "$session" drive "$seconds" "$scratch/keys.log" "$log"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+
+if [ -n "${RECORD:-}" ]; then
+    # The device plays unsigned 16-bit stereo at 44100 Hz.
+    sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 "$scratch/played.raw" "$RECORD"
+fi
+mkdir -p "$build/sound-latency"
+cp "$log" "$scratch/keys.log" "$build/sound-latency/"
+laser_frames=$(/usr/bin/python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' \
+    "$root/data/sound/laser.wav")
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), extra busy processes: $hogs"
+/usr/bin/python3 "$session" analyse "$scratch/keys.log" "$log" "$laser_frames"

@@ -1,0 +1,208 @@
+// Loaded with LD_PRELOAD into the game: logs the sound device's parameters,
+// every block the library writes and every sample it starts, and makes ALSA's
+// null device (which swallows audio about twice as fast as real time) keep the
+// pace of a real device with the same buffer. A write waits while the simulated
+// buffer is full, the poll result says "room" only when a real device would,
+// and a buffer that plays dry before the next block is counted as an underrun.
+//
+// The log goes to the file named by QUASARKIN_SOUND_LOG, one line per event,
+// times in seconds on the monotonic clock (the same clock as Python's
+// time.monotonic(), so a driver script can stamp its key presses against it).
+#include <allegro.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+struct snd_pcm_t;
+struct snd_pcm_hw_params_t;
+struct snd_pcm_sw_params_t;
+using snd_pcm_uframes_t = unsigned long;
+using snd_pcm_sframes_t = long;
+}
+
+namespace {
+
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+FILE* logFile = nullptr;
+
+// The simulated device.
+double rate = 44100;
+unsigned channels = 2;
+double bufferFrames = 0;
+double availMin = 1;
+double startThreshold = 1;
+double fill = 0;  // frames queued and not yet played
+bool running = false;
+double lastUpdate = 0;
+
+double now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The library loads its sound driver, and ALSA with it, out of the global scope.
+template <typename Function>
+Function alsa(const char* name) {
+    static void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+void say(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    if (logFile == nullptr) {
+        const char* path = std::getenv("QUASARKIN_SOUND_LOG");
+        logFile = std::fopen(path != nullptr ? path : "/dev/stderr", "w");
+        if (logFile == nullptr) {
+            return;
+        }
+        setvbuf(logFile, nullptr, _IOLBF, 0);
+    }
+    std::fprintf(logFile, format, a, b, c, d);
+}
+
+// Plays out what the simulated device has played since the last look.
+void update(double t) {
+    if (running) {
+        double played = (t - lastUpdate) * rate;
+        if (played >= fill) {
+            say("underrun %.6f dry_ms %.3f\n", t, (played - fill) / rate * 1000);
+            fill = 0;
+            running = false;
+        } else {
+            fill -= played;
+        }
+    }
+    lastUpdate = t;
+}
+
+// Notes one of the software parameters the simulated device follows.
+int keepSwParam(const char* function, const char* name, double& into, snd_pcm_t* pcm,
+                snd_pcm_sw_params_t* params, snd_pcm_uframes_t frames) {
+    auto real = alsa<int (*)(snd_pcm_t*, snd_pcm_sw_params_t*, snd_pcm_uframes_t)>(function);
+    into = double(std::max<snd_pcm_uframes_t>(frames, 1));
+    std::string format = std::string("sw %.6f ") + name + " %.0f\n";
+    say(format.c_str(), now(), into);
+    return real(pcm, params, frames);
+}
+
+}  // namespace
+
+extern "C" {
+
+int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
+    static auto real = alsa<int (*)(snd_pcm_t*, snd_pcm_hw_params_t*)>("snd_pcm_hw_params");
+    int result = real(pcm, params);
+    auto getRate =
+        alsa<int (*)(const snd_pcm_hw_params_t*, unsigned*, int*)>("snd_pcm_hw_params_get_rate");
+    auto getChannels =
+        alsa<int (*)(const snd_pcm_hw_params_t*, unsigned*)>("snd_pcm_hw_params_get_channels");
+    auto getPeriod = alsa<int (*)(const snd_pcm_hw_params_t*, snd_pcm_uframes_t*, int*)>(
+        "snd_pcm_hw_params_get_period_size");
+    auto getBuffer = alsa<int (*)(const snd_pcm_hw_params_t*, snd_pcm_uframes_t*)>(
+        "snd_pcm_hw_params_get_buffer_size");
+    unsigned hwRate = 0;
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_uframes_t buffer = 0;
+    int dir = 0;
+    if (result == 0 && getRate(params, &hwRate, &dir) == 0 && getChannels(params, &channels) == 0 &&
+        getPeriod(params, &period, &dir) == 0 && getBuffer(params, &buffer) == 0) {
+        pthread_mutex_lock(&lock);
+        rate = hwRate;
+        bufferFrames = double(buffer);
+        fill = 0;
+        running = false;
+        say("hw %.6f rate %.0f channels %.0f period %.0f", now(), rate, channels, double(period));
+        say(" buffer %.0f buffer_ms %.3f\n", bufferFrames, bufferFrames / rate * 1000);
+        pthread_mutex_unlock(&lock);
+    }
+    return result;
+}
+
+int snd_pcm_sw_params_set_avail_min(snd_pcm_t* pcm, snd_pcm_sw_params_t* params,
+                                    snd_pcm_uframes_t frames) {
+    return keepSwParam("snd_pcm_sw_params_set_avail_min", "avail_min", availMin, pcm, params,
+                       frames);
+}
+
+int snd_pcm_sw_params_set_start_threshold(snd_pcm_t* pcm, snd_pcm_sw_params_t* params,
+                                          snd_pcm_uframes_t frames) {
+    return keepSwParam("snd_pcm_sw_params_set_start_threshold", "start_threshold", startThreshold,
+                       pcm, params, frames);
+}
+
+// A real device wakes its poller only when avail_min frames have room.
+int snd_pcm_poll_descriptors_revents(snd_pcm_t* pcm, pollfd* fds, unsigned count,
+                                     unsigned short* revents) {
+    static auto real = alsa<int (*)(snd_pcm_t*, pollfd*, unsigned, unsigned short*)>(
+        "snd_pcm_poll_descriptors_revents");
+    int result = real(pcm, fds, count, revents);
+    if (result == 0 && bufferFrames > 0) {
+        pthread_mutex_lock(&lock);
+        update(now());
+        if (bufferFrames - fill < std::min(availMin, bufferFrames)) {
+            *revents &= static_cast<unsigned short>(~POLLOUT);
+        }
+        pthread_mutex_unlock(&lock);
+    }
+    return result;
+}
+
+snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size) {
+    static auto real =
+        alsa<snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t)>("snd_pcm_writei");
+    if (bufferFrames <= 0) {
+        return real(pcm, buffer, size);
+    }
+    pthread_mutex_lock(&lock);
+    double arrived = now();
+    update(arrived);
+    double frames = double(size);
+    double before = fill;
+    double waited = 0;
+    // A blocking write to a full device returns once enough has played.
+    while (running && fill + frames > bufferFrames) {
+        double wait = (fill + frames - bufferFrames) / rate;
+        pthread_mutex_unlock(&lock);
+        timespec pause{0, long(wait * 1e9) + 1000};
+        nanosleep(&pause, nullptr);
+        pthread_mutex_lock(&lock);
+        update(now());
+        waited += wait;
+    }
+    fill += frames;
+    if (!running && fill >= std::min(startThreshold, bufferFrames)) {
+        running = true;
+        lastUpdate = now();
+    }
+    // The loudest sample of the block, as unsigned 16-bit data around 0x8000.
+    int peak = 0;
+    const auto* data = static_cast<const unsigned short*>(buffer);
+    for (size_t i = 0; i < size * channels; ++i) {
+        peak = std::max(peak, std::abs(int(data[i]) - 0x8000));
+    }
+    say("write %.6f frames %.0f queued_ms %.3f", arrived, frames, before / rate * 1000);
+    say(" waited_ms %.3f peak %.0f\n", waited * 1000, double(peak));
+    pthread_mutex_unlock(&lock);
+    return real(pcm, buffer, size);
+}
+
+int play_sample(const SAMPLE* sample, int volume, int pan, int frequency, int loop) {
+    static auto real = next<int (*)(const SAMPLE*, int, int, int, int)>("play_sample");
+    pthread_mutex_lock(&lock);
+    say("play %.6f length %.0f volume %.0f loop %.0f\n", now(), double(sample->len), volume, loop);
+    pthread_mutex_unlock(&lock);
+    return real(sample, volume, pan, frequency, loop);
+}
+}
