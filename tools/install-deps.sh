@@ -3,7 +3,7 @@
 #   install-deps.sh play   what building and playing needs
 #   install-deps.sh test   that, and what the tests need
 set -euo pipefail
-packages=(cmake make g++ pkg-config liballegro4-dev x11-utils)
+packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev procps

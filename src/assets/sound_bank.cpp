@@ -51,6 +51,7 @@ void SoundBank::startUp() {
     backgroundPlaying = false;
     reserve_voices(kDigitalVoices, kMidiVoices);
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
+        noteNoSoundDevice();
         throw kSoundMissing;
     }
     set_volume(volume, 0);

@@ -4,6 +4,7 @@
 
 enum class FrameKind { attract, betweenLives, play };
 
+// Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
 // One pass of the loop: the frame the game state calls for, then the frame end.
 FrameKind runFramePass();

@@ -29,6 +29,30 @@ std::string fileText(const char* path) {
     return text.str();
 }
 
+const std::string kGraphicLine = "Error 40: Graphic missing from library.";
+const std::string kSoundLine = "Error 15: Missing sound sample(s).";
+const std::string kPlaceAdvice =
+    "The game must run in its data directory, the one that holds sprites, font and sound, or be "
+    "started with the command quasarkin.";
+const std::string kRestoreAdvice =
+    "Reinstalling the game restores its files; it must run in its data directory, or be started "
+    "with the command quasarkin.";
+
+// The message box's text for a file that could not be loaded from the working
+// directory: the code's own line, then what went wrong and what to do.
+std::string unloadableFileMessage(const std::string& codeLine, const std::string& path,
+                                  const std::string& reason, const std::string& advice) {
+    return codeLine + "\nCould not load \"" + path + "\" from the directory " +
+           fs::current_path().string() + ": " + reason + ". " + advice + "\n";
+}
+
+// Start-up fails with the code and shows exactly one message box, with this text.
+void expectFailedStartUp(int code, const std::string& message) {
+    EXPECT_EQ(failedStartUpCode(), code);
+    ASSERT_EQ(headless::script.messages.size(), 1u);
+    EXPECT_EQ(headless::script.messages[0], message);
+}
+
 }  // namespace
 
 using StartUpTest = GameTest;
@@ -187,10 +211,14 @@ TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
     damage(path, std::get<1>(GetParam()));
     std::ofstream("hi.dat") << "250";
 
-    int expected = path.rfind("sound/", 0) == 0 ? kSoundMissing : kGraphicMissing;
-    EXPECT_EQ(failedStartUpCode(), expected);
-    ASSERT_EQ(headless::script.messages.size(), 1u);
-    EXPECT_EQ(headless::script.messages[0], std::string(failureMessage(expected)) + "\n");
+    const bool sound = path.rfind("sound/", 0) == 0;
+    const bool missing = std::get<1>(GetParam()) == Damage::missing;
+    const char* damaged = sound ? "it is damaged, or not a sound the game can play"
+                                : "it is damaged, or not a picture the game can use";
+    expectFailedStartUp(sound ? kSoundMissing : kGraphicMissing,
+                        unloadableFileMessage(sound ? kSoundLine : kGraphicLine, path,
+                                              missing ? "there is no such file" : damaged,
+                                              missing ? kPlaceAdvice : kRestoreAdvice));
     EXPECT_EQ(game.hiScore, 0);  // never read
     EXPECT_EQ(fileText("hi.dat"), "250");
 }
@@ -221,11 +249,73 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + kDamageNames[static_cast<int>(std::get<1>(param.param))];
     });
 
-TEST_F(StartUpTest, SamplesAreLoadedBeforeTheFontSheets) {
-    copyAssetsHere();
-    fs::remove("sound/levelend.wav");
-    fs::remove("font/font.bmp");
-    EXPECT_EQ(failedStartUpCode(), kSoundMissing);
+// The message names the first file that could not be loaded, why, and the
+// directory the game looked in. Each case in a fresh directory of its own.
+TEST_F(StartUpTest, AFileThatCannotBeLoadedIsNamedWithWhereTheGameLookedForIt) {
+    struct Case {
+        const char* what;
+        bool assets;  // the data's folders copied in first
+        void (*spoil)();
+        const std::string& codeLine;
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a start from another directory", false, [] {}, kGraphicLine,
+         "sprites/starship/starship1.bmp", "there is no such file"},
+        {"a sample and a font sheet missing: the sample is loaded first", true,
+         [] {
+             fs::remove("sound/levelend.wav");
+             fs::remove("font/font.bmp");
+         },
+         kSoundLine, "sound/levelend.wav", "there is no such file"},
+        {"two of a group tested together", true,
+         [] {
+             fs::remove("sprites/ufo/ufo2.bmp");
+             std::ofstream("sprites/ufo/ufo3.bmp", std::ios::trunc) << "BM";
+         },
+         kGraphicLine, "sprites/ufo/ufo2.bmp", "there is no such file"},
+        {"a directory in a file's place", true,
+         [] {
+             fs::remove("font/fontgrn.bmp");
+             fs::create_directory("font/fontgrn.bmp");
+         },
+         kGraphicLine, "font/fontgrn.bmp", "it is not a regular file"},
+        {"a link to itself in a file's place", true,
+         [] {
+             fs::remove("font/fontgrn.bmp");
+             fs::create_symlink("fontgrn.bmp", "font/fontgrn.bmp");
+         },
+         kGraphicLine, "font/fontgrn.bmp", "it cannot be read (Too many levels of symbolic links)"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path directory = fs::path(scratch) / ("case-" + std::to_string(i));
+        fs::create_directory(directory);
+        fs::current_path(directory);
+        if (c.assets) {
+            copyAssetsHere();
+        }
+        c.spoil();
+        headless::reset();
+        headless::script.echoMessages = false;
+        resetGameState();
+
+        expectFailedStartUp(kGraphicLine == c.codeLine ? kGraphicMissing : kSoundMissing,
+                            unloadableFileMessage(c.codeLine, c.path, c.reason, kPlaceAdvice));
+    }
+}
+
+TEST_F(StartUpTest, NoSoundDeviceIsReportedWithTheLibrarysReason) {
+    headless::script.failing = headless::Step::installSound;
+    // The scripted driver's reason is "scripted failure".
+    expectFailedStartUp(
+        kSoundMissing,
+        kSoundLine +
+            "\nNo sound device could be opened: scripted failure. The game needs one to "
+            "start: check that a sound device is connected and that no other program "
+            "holds it.\n");
 }
 
 TEST_F(StartUpTest, AMissingPictureStopsTheLoadingOfLaterFiles) {
@@ -281,8 +371,10 @@ TEST_F(StartUpTest, ALibraryThatCannotStartIsReportedWithoutTouchingIt) {
 }
 
 TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
-    EXPECT_STREQ(failureMessage(kGraphicMissing), "Error 40: Graphic missing from library.");
-    EXPECT_STREQ(failureMessage(kSoundMissing), "Error 15: Missing sound sample(s).");
+    clearFailureNote();
+    EXPECT_EQ(failureMessage(kGraphicMissing), kGraphicLine);
+    EXPECT_EQ(failureMessage(kSoundMissing), kSoundLine);
+    EXPECT_STREQ(failureMessage(kSignalDuringStartUp), "");
     EXPECT_STREQ(failureMessage(7), "");
 }
 
