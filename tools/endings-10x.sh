@@ -32,14 +32,14 @@ for run in $(seq 1 "$runs"); do
     [ -n "$took" ] && times+=("$took")
     if ((status == 0)); then
         passed=$((passed + 1))
-        echo "run $run: passed, $ok signal cases kept the score, the game ended ${took:-?} ms" \
+        echo "run $run: passed, $ok cases kept the best score, the game ended ${took:-?} ms" \
             "after its X server ($(($(date +%s) - started)) s)"
     else
         echo "run $run: FAILED (status $status):"
         grep -E '^(FAIL|    \|)' "$log" | sed 's/^/    /'
     fi
 done
-echo "$passed of $runs runs passed; $kept signal cases kept the best score, $failed checks failed"
+echo "$passed of $runs runs passed; $kept cases kept the best score, $failed checks failed"
 if ((${#times[@]} > 0)); then
     sorted=$(printf '%s\n' "${times[@]}" | sort -n | tr '\n' ' ')
     echo "the X server killed in play: the game ended after (ms, sorted): $sorted"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -61,6 +62,11 @@ constexpr ProblemText kProblemTexts[] = {
 char note[4096 - 128];
 char messageBuffer[4096];
 
+// Cut to the room there is.
+void keepNote(const std::string& text) {
+    note[text.copy(note, sizeof note - 1)] = '\0';
+}
+
 }  // namespace
 
 void clearFailureNote() {
@@ -77,31 +83,30 @@ void noteUnloadableFile(const char* path, FileProblem problem, int error) {
             text = &row;
         }
     }
-    char directory[4096 + 64] = "the directory ";
-    const std::size_t prefix = std::strlen(directory);
-    if (getcwd(directory + prefix, sizeof directory - prefix) == nullptr) {
-        std::snprintf(directory, sizeof directory,
-                      "the working directory, whose path cannot be read (%s)",
-                      std::strerror(errno));
-    }
-    char reason[256];
-    if (error != 0) {
-        std::snprintf(reason, sizeof reason, "%s (%s)", text->reason, std::strerror(error));
+    std::string where;
+    char directory[4096];
+    if (getcwd(directory, sizeof directory) != nullptr) {
+        where = std::string("the directory ") + directory;
     } else {
-        std::snprintf(reason, sizeof reason, "%s", text->reason);
+        where = std::string("the working directory, whose path cannot be read (") +
+                std::strerror(errno) + ")";
     }
-    std::snprintf(note, sizeof note, "Could not load \"%s\" from %s: %s. %s", path, directory,
-                  reason, text->advice);
+    std::string reason = text->reason;
+    if (error != 0) {
+        reason += std::string(" (") + std::strerror(error) + ")";
+    }
+    keepNote("Could not load \"" + std::string(path) + "\" from " + where + ": " + reason + ". " +
+             text->advice);
 }
 
 void noteNoSoundDevice() {
     if (note[0] != '\0') {
         return;
     }
-    std::snprintf(note, sizeof note,
-                  "No sound device could be opened: %s. The game needs one to start: check that a "
-                  "sound device is connected and that no other program holds it.",
-                  allegro_error[0] != '\0' ? allegro_error : "the library gave no reason");
+    keepNote(std::string("No sound device could be opened: ") +
+             (allegro_error[0] != '\0' ? allegro_error : "the library gave no reason") +
+             ". The game needs one to start: check that a sound device is connected and that no "
+             "other program holds it.");
 }
 
 const char* failureMessage(int code) {

@@ -55,6 +55,27 @@ print(sum(1 for i in range(0, len(data), 3)
           if data[i] >= 200 and data[i + 1] >= 140 and data[i + 2] <= 100))'
 }
 
+# Whether the screen shows an attract frame: the game's window over the white
+# root, its corner black, with something drawn in it. The window that opening
+# the display maps is black all over until start-up is over.
+shows_attract() {
+    local corner maxima
+    read -r corner maxima < <(import -window root \
+        -format '%[pixel:p{0,0}] %[fx:maxima]\n' info: 2>/dev/null) || return 1
+    [ "$corner" = "srgb(0,0,0)" ] && awk -v m="$maxima" 'BEGIN { exit !(m > 0) }'
+}
+
+# Waits at most 10 s for an attract frame.
+wait_for_attract() {
+    local deadline=$(($(now_ms) + 10000))
+    until shows_attract; do
+        if ! game_alive || (($(now_ms) > deadline)); then
+            return 1
+        fi
+        sleep 0.01
+    done
+}
+
 # Whether the screen shows MODE: "ready" for the message, "play" for none once
 # it was seen (seen_ready).
 seen_ready=false
@@ -97,8 +118,8 @@ fresh_run() {
 # stopped there; false, with the failure told, when it does not get there.
 reach() {
     local what=$1 dir=$2 mode=$3
-    if ! wait_for_window 10 || ! wait_for_first_frame 10; then
-        fail "$what: the game showed no frame"
+    if ! wait_for_window 10 || ! wait_for_attract; then
+        fail "$what: the game showed no attract frame"
         return 1
     fi
     printf '%s' "$stored_best" >"$dir/hi.dat"
