@@ -50,9 +50,9 @@ void maskEndingSignals(int how) {
     pthread_sigmask(how, &set, nullptr);
 }
 
-// Xlib calls this from whichever thread meets the closed connection, with the
-// library's lock held. Returning, or exit, would run the library's shutdown,
-// which waits for its input thread: a deadlock when that thread is this one.
+// Xlib calls this from whichever thread meets the closed connection. Returning
+// makes Xlib call exit, and exit runs the library's shutdown, which can wait
+// forever for the library's input thread; _exit runs nothing.
 int onDisplayLost(Display*) {
     if (displayLost.exchange(true)) {
         // Another thread met it first and is ending the process.
@@ -60,8 +60,8 @@ int onDisplayLost(Display*) {
             pause();
         }
     }
-    // The main thread may be in the middle of a frame; the best score it read
-    // last is at most that frame behind.
+    // The main thread may be in the middle of a frame: the best score written
+    // is at worst the one of the frame before.
     if (scoreWorthKeeping.load()) {
         writeHiScore();
     }
