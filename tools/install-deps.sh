@@ -4,7 +4,7 @@
 #   install-deps.sh test   that, and what the tests need
 #   install-deps.sh package  that, and what building and checking the package needs
 set -euo pipefail
-packages=(cmake make g++ pkg-config liballegro4-dev x11-utils)
+packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang libclang-rt-14-dev procps

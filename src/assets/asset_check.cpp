@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <string>
+
+#include "game/failure.h"
 
 namespace {
 
@@ -78,29 +81,38 @@ std::uint64_t frameBytes(std::string_view format) {
     return playable ? channels * bits / 8 : 0;
 }
 
-// The first kHeadBytes of a regular file and its size; false when there is no
-// such file or it cannot be read. A pipe or a device is never read. Plain
-// system calls, not streams: the stream library would add more to the game's
-// resident memory than all of its own code.
+// The first kHeadBytes of a regular file and its size; false, with the reason
+// noted, when there is no such file or it cannot be read. A pipe or a device is
+// never read. Plain system calls, not streams: the stream library would add
+// more to the game's resident memory than all of its own code.
 bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        noteUnloadableFile(path, missing ? FileProblem::missing : FileProblem::unreadable,
+                           missing ? 0 : errno);
         return false;
     }
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        fileSize = static_cast<std::uint64_t>(info.st_size);
-        head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
-        std::size_t filled = 0;
-        while (ok && filled < head.size()) {
-            ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
-            ok = got > 0;
-            filled += ok ? static_cast<std::size_t>(got) : 0;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        noteUnloadableFile(path, FileProblem::notAFile);
+        return false;
+    }
+    fileSize = static_cast<std::uint64_t>(info.st_size);
+    head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeadBytes)));
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
+        if (got <= 0) {
+            noteUnloadableFile(path, FileProblem::unreadable, got < 0 ? errno : 0);
+            ::close(fd);
+            return false;
         }
+        filled += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -179,18 +191,33 @@ bool sampleFileIsUsable(std::string_view head, std::uint64_t fileSize) {
 BITMAP* loadCheckedBitmap(const char* path, int minWidth, int minHeight) {
     std::string head;
     std::uint64_t fileSize = 0;
-    if (!readHead(path, head, fileSize) ||
-        !bitmapFileIsUsable(head, fileSize, minWidth, minHeight)) {
+    if (!readHead(path, head, fileSize)) {
         return nullptr;
     }
-    return load_bitmap(path, nullptr);
+    if (!bitmapFileIsUsable(head, fileSize, minWidth, minHeight)) {
+        noteUnloadableFile(path, FileProblem::damagedPicture);
+        return nullptr;
+    }
+    BITMAP* bitmap = load_bitmap(path, nullptr);
+    if (bitmap == nullptr) {
+        noteUnloadableFile(path, FileProblem::refusedByLibrary);
+    }
+    return bitmap;
 }
 
 SAMPLE* loadCheckedSample(const char* path) {
     std::string head;
     std::uint64_t fileSize = 0;
-    if (!readHead(path, head, fileSize) || !sampleFileIsUsable(head, fileSize)) {
+    if (!readHead(path, head, fileSize)) {
         return nullptr;
     }
-    return load_sample(path);
+    if (!sampleFileIsUsable(head, fileSize)) {
+        noteUnloadableFile(path, FileProblem::damagedSound);
+        return nullptr;
+    }
+    SAMPLE* sample = load_sample(path);
+    if (sample == nullptr) {
+        noteUnloadableFile(path, FileProblem::refusedByLibrary);
+    }
+    return sample;
 }

@@ -59,6 +59,7 @@ void SoundBank::startUp() {
     set_config_int("sound", "alsa_fragsize", kFragmentFrames);
     set_config_int("sound", "alsa_numfrags", kFragments);
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
+        noteNoSoundDevice();
         throw kSoundMissing;
     }
     set_volume(volume, 0);

@@ -1,8 +1,12 @@
 #include "game/failure.h"
 
 #include <allegro.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -31,14 +35,88 @@ constexpr FailureText kFailureTexts[] = {
     {kOutOfMemory, "Error 66: Out of memory while building the game.", nullptr},
 };
 
-char messageBuffer[512];
+constexpr const char* kPlaceAdvice =
+    "The game must run in its data directory, the one that holds sprites, font and sound, "
+    "or be started with the command quasarkin.";
+constexpr const char* kRestoreAdvice =
+    "Reinstalling the game restores its files; it must run in its data directory, or be "
+    "started with the command quasarkin.";
+
+struct ProblemText {
+    FileProblem problem;
+    const char* reason;
+    const char* advice;
+};
+
+constexpr ProblemText kProblemTexts[] = {
+    {FileProblem::missing, "there is no such file", kPlaceAdvice},
+    {FileProblem::unreadable, "it cannot be read", kPlaceAdvice},
+    {FileProblem::notAFile, "it is not a regular file", kPlaceAdvice},
+    {FileProblem::damagedPicture, "it is damaged, or not a picture the game can use",
+     kRestoreAdvice},
+    {FileProblem::damagedSound, "it is damaged, or not a sound the game can play", kRestoreAdvice},
+    {FileProblem::refusedByLibrary, "the library could not load it", kRestoreAdvice},
+};
+
+// The library's message box takes up to 4096 bytes in all.
+char note[4096 - 128];
+char messageBuffer[4096];
+
+// Cut to the room there is.
+void keepNote(const std::string& text) {
+    note[text.copy(note, sizeof note - 1)] = '\0';
+}
 
 }  // namespace
+
+void clearFailureNote() {
+    note[0] = '\0';
+}
+
+void noteUnloadableFile(const char* path, FileProblem problem, int error) {
+    if (note[0] != '\0') {
+        return;
+    }
+    const ProblemText* text = &kProblemTexts[0];
+    for (const ProblemText& row : kProblemTexts) {
+        if (row.problem == problem) {
+            text = &row;
+        }
+    }
+    std::string where;
+    char directory[4096];
+    if (getcwd(directory, sizeof directory) != nullptr) {
+        where = std::string("the directory ") + directory;
+    } else {
+        where = std::string("the working directory, whose path cannot be read (") +
+                std::strerror(errno) + ")";
+    }
+    std::string reason = text->reason;
+    if (error != 0) {
+        reason += std::string(" (") + std::strerror(error) + ")";
+    }
+    keepNote("Could not load \"" + std::string(path) + "\" from " + where + ": " + reason + ". " +
+             text->advice);
+}
+
+void noteNoSoundDevice() {
+    if (note[0] != '\0') {
+        return;
+    }
+    keepNote(std::string("No sound device could be opened: ") +
+             (allegro_error[0] != '\0' ? allegro_error : "the library gave no reason") +
+             ". The game needs one to start: check that a sound device is connected and that no "
+             "other program holds it.");
+}
 
 const char* failureMessage(int code) {
     for (const FailureText& entry : kFailureTexts) {
         if (entry.code != code) {
             continue;
+        }
+        if ((code == kGraphicMissing || code == kSoundMissing) && note[0] != '\0') {
+            std::snprintf(messageBuffer, sizeof messageBuffer, "%s\n%s", entry.text, note);
+            return messageBuffer;
         }
         if (entry.usualReason == nullptr) {
             return entry.text;

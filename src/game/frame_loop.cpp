@@ -5,6 +5,7 @@
 #include "field/collisions.h"
 #include "field/scoring.h"
 #include "field/wave.h"
+#include "game/endings.h"
 #include "game/game_state.h"
 #include "game/lives.h"
 #include "game/platform.h"
@@ -31,7 +32,7 @@ void commonTail() {
 }  // namespace
 
 void runFrameLoop() {
-    while (game.running) {
+    while (game.running && endingSignal() == 0) {
         runFramePass();
     }
 }

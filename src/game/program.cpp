@@ -1,5 +1,6 @@
 #include "game/program.h"
 
+#include "game/endings.h"
 #include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
@@ -11,9 +12,9 @@ int runProgram() {
         runFrameLoop();
         shutDown();
         writeHiScore();
-        return 0;
+        return endedRunStatus();
     } catch (int code) {
         reportStartupFailure(code);
-        return 1;
+        return code == kSignalDuringStartUp ? endedRunStatus() : 1;
     }
 }

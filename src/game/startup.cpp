@@ -8,6 +8,7 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
+#include "game/endings.h"
 #include "game/failure.h"
 #include "game/game_state.h"
 #include "game/geometry.h"
@@ -39,9 +40,12 @@ END_OF_FUNCTION(onTimerTick)
 namespace {
 
 void buildGame() {
+    takeOverEndings();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     platform::prepareProcess();
-    require(allegro_init() == 0, kLibraryFailed);
+    const bool libraryStarted = allegro_init() == 0;
+    endingSignalsAfterLibraryStart();
+    require(libraryStarted, kLibraryFailed);
     set_color_depth(16);
     set_color_conversion(COLORCONV_24_TO_16);
     set_window_title("Quasarkin");
@@ -83,16 +87,20 @@ void buildGame() {
     LOCK_VARIABLE(game.tick);
     LOCK_FUNCTION(onTimerTick);
     require(install_int_ex(onTimerTick, BPS_TO_TIMER(kFramesPerSecond)) == 0, kTimerTickFailed);
+    // Ended before the game ran, it has no score to keep: "hi.dat" stays as it was.
+    require(endingSignal() == 0, kSignalDuringStartUp);
 }
 
 }  // namespace
 
 void startUp() {
+    clearFailureNote();
     try {
         buildGame();
     } catch (const std::bad_alloc&) {
         throw kOutOfMemory;
     }
+    keepScoreIfDisplayLost();
 }
 
 void shutDown() {

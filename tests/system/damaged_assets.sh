@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # Every asset file the game loads, missing in turn and damaged in turn: start-up
-# stops with the file's error message and exit code 1, without a crash, and
-# "hi.dat" is neither read nor written.
+# stops with the file's error message, which names it, the directory and what
+# to do, and exit code 1, without a crash, and "hi.dat" is neither read nor written.
 #   damaged_assets.sh GAME_BINARY DATA_DIR
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/harness.sh"
 harness_start "$@"
 start_xvfb
-
-graphic_missing="Error 40: Graphic missing from library."
-sound_missing="Error 15: Missing sound sample(s)."
 
 # In the order start-up loads them.
 assets=(
@@ -80,26 +77,29 @@ damage() {
     esac
 }
 
-# Files damaged, and the message start-up must stop with: each file missing,
-# each file damaged in one of the other ways (taken in turn, so that every way
-# meets pictures and sounds alike; the unit tests try every pair), then a
-# sample and a font sheet missing together, where the sample, loaded first, wins.
+# Files damaged, in load order: each file missing, each file damaged in one of
+# the other ways (taken in turn, so that every way meets pictures and sounds
+# alike; the unit tests try every pair), then a sample and a font sheet missing
+# together. Start-up stops with the message naming the first of them, the
+# sample, loaded before the sheet.
 damages=(empty cut garbage wrong)
 cases=()
 for i in "${!assets[@]}"; do
     asset=${assets[$i]}
-    message=$graphic_missing
-    [[ $asset == *.wav ]] && message=$sound_missing
-    cases+=("missing:$asset|$message" "${damages[$((i % ${#damages[@]}))]}:$asset|$message")
+    cases+=("missing:$asset" "${damages[$((i % ${#damages[@]}))]}:$asset")
 done
-cases+=("missing:sound/levelend.wav missing:font/font.bmp|$sound_missing")
+cases+=("missing:sound/levelend.wav missing:font/font.bmp")
 
 for i in "${!cases[@]}"; do
-    IFS='|' read -r damaged message <<<"${cases[$i]}"
+    damaged=${cases[$i]}
     dir=$(make_workdir "run-$i")
     for entry in $damaged; do
         damage "${entry%%:*}" "$dir/${entry#*:}"
     done
+    first=${damaged%% *}
+    problem=damaged
+    [ "${first%%:*}" = missing ] && problem=missing
+    message=$(unloadable_message "${first#*:}" "$dir" "$problem")
     plant_hi_dat "$dir"
     run_game "$dir" 5
     if ((game_status > 128 && game_status != 124)); then

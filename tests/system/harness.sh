@@ -210,16 +210,42 @@ hi_dat_untouched() {
     [ "$(cat "$file")" = 4242 ]
 }
 
+# The message box's text when FILE could not be loaded from DIR, a path as the
+# system gives it: the code's own line, then what went wrong and what to do.
+# PROBLEM is missing or damaged.
+unloadable_message() {
+    local file=$1 dir=$2 problem=$3
+    local code_line="Error 40: Graphic missing from library." kind=picture can=use
+    if [[ $file == *.wav ]]; then
+        code_line="Error 15: Missing sound sample(s)."
+        kind=sound
+        can=play
+    fi
+    local reason="there is no such file"
+    local advice="The game must run in its data directory, the one that holds sprites, font and sound, or be started with the command quasarkin."
+    if [ "$problem" = damaged ]; then
+        reason="it is damaged, or not a $kind the game can $can"
+        advice="Reinstalling the game restores its files; it must run in its data directory, or be started with the command quasarkin."
+    fi
+    printf '%s\nCould not load "%s" from the directory %s: %s. %s' \
+        "$code_line" "$file" "$(realpath "$dir")" "$reason" "$advice"
+}
+
 # Checks a start-up that must fail: exit code 1, exactly MESSAGE in one message
-# box, "hi.dat" neither read nor written. Run the game in DIR first.
+# box (or, with a fourth argument "pattern", a text that MESSAGE matches as a
+# shell pattern), "hi.dat" neither read nor written. Run the game in DIR first.
 check_failed_start() {
-    local what=$1 dir=$2 message=$3
+    local what=$1 dir=$2 message=$3 match=${4:-exact}
     local ok=true
     if [ "$game_status" != 1 ]; then
         fail "$what: exit code $game_status, expected 1"
         ok=false
     fi
-    if [ "$(messages_shown)" != "$message" ]; then
+    local shown
+    shown=$(messages_shown)
+    # shellcheck disable=SC2053
+    if { [ "$match" = exact ] && [ "$shown" != "$message" ]; } ||
+        { [ "$match" = pattern ] && [[ $shown != $message ]]; }; then
         fail "$what: message box showed '$(messages_shown)', expected '$message'"
         ok=false
     fi

@@ -473,7 +473,10 @@ TEST_F(ReplayTest, StopsWhenTheGameIsLeft) {
 TEST_F(ReplayTest, AStartUpFailureEndsAsTheGameDoes) {
     fs::remove("font");
     EXPECT_EQ(replay("--frames 10"), 1);
-    EXPECT_TRUE(contains(fileText("stderr.txt"), "Error 40: Graphic missing from library."))
+    EXPECT_TRUE(contains(fileText("stderr.txt"),
+                         "Error 40: Graphic missing from library.\nCould not load "
+                         "\"font/font.bmp\" from the directory " +
+                             fs::current_path().string() + ": there is no such file."))
         << fileText("stderr.txt");
 }
 

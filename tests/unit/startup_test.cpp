@@ -30,6 +30,30 @@ std::string fileText(const char* path) {
     return text.str();
 }
 
+const std::string kGraphicLine = "Error 40: Graphic missing from library.";
+const std::string kSoundLine = "Error 15: Missing sound sample(s).";
+const std::string kPlaceAdvice =
+    "The game must run in its data directory, the one that holds sprites, font and sound, or be "
+    "started with the command quasarkin.";
+const std::string kRestoreAdvice =
+    "Reinstalling the game restores its files; it must run in its data directory, or be started "
+    "with the command quasarkin.";
+
+// The message box's text for a file that could not be loaded from the working
+// directory: the code's own line, then what went wrong and what to do.
+std::string unloadableFileMessage(const std::string& codeLine, const std::string& path,
+                                  const std::string& reason, const std::string& advice) {
+    return codeLine + "\nCould not load \"" + path + "\" from the directory " +
+           fs::current_path().string() + ": " + reason + ". " + advice + "\n";
+}
+
+// Start-up fails with the code and shows exactly one message box, with this text.
+void expectFailedStartUp(int code, const std::string& message) {
+    EXPECT_EQ(failedStartUpCode(), code);
+    ASSERT_EQ(headless::script.messages.size(), 1u);
+    EXPECT_EQ(headless::script.messages[0], message);
+}
+
 }  // namespace
 
 using StartUpTest = GameTest;
@@ -189,10 +213,13 @@ TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
     damage(asset.path, sound, std::get<1>(GetParam()));
     std::ofstream("hi.dat") << "250";
 
-    int expected = sound ? kSoundMissing : kGraphicMissing;
-    EXPECT_EQ(failedStartUpCode(), expected);
-    ASSERT_EQ(headless::script.messages.size(), 1u);
-    EXPECT_EQ(headless::script.messages[0], std::string(failureMessage(expected)) + "\n");
+    const bool missing = std::get<1>(GetParam()) == Damage::missing;
+    const char* damaged = sound ? "it is damaged, or not a sound the game can play"
+                                : "it is damaged, or not a picture the game can use";
+    expectFailedStartUp(sound ? kSoundMissing : kGraphicMissing,
+                        unloadableFileMessage(sound ? kSoundLine : kGraphicLine, asset.path,
+                                              missing ? "there is no such file" : damaged,
+                                              missing ? kPlaceAdvice : kRestoreAdvice));
     EXPECT_EQ(game.hiScore, 0);  // never read
     EXPECT_EQ(fileText("hi.dat"), "250");
 }
@@ -211,11 +238,74 @@ INSTANTIATE_TEST_SUITE_P(EveryAsset, DamagedAssetTest,
                                     kDamageNames[static_cast<int>(std::get<1>(param.param))];
                          });
 
-TEST_F(StartUpTest, SamplesAreLoadedBeforeTheFontSheets) {
-    copyAssetsHere();
-    fs::remove(asset::kLevelendSound);
-    fs::remove(asset::kFontFont);
-    EXPECT_EQ(failedStartUpCode(), kSoundMissing);
+// The message names the first file that could not be loaded, why, and the
+// directory the game looked in. Each case in a fresh directory of its own.
+TEST_F(StartUpTest, AFileThatCannotBeLoadedIsNamedWithWhereTheGameLookedForIt) {
+    struct Case {
+        const char* what;
+        bool assets;  // the data's folders copied in first
+        void (*spoil)();
+        const std::string& codeLine;
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a start from another directory", false, [] {}, kGraphicLine, asset::kStarship1Picture,
+         "there is no such file"},
+        {"a sample and a font sheet missing: the sample is loaded first", true,
+         [] {
+             fs::remove(asset::kLevelendSound);
+             fs::remove(asset::kFontFont);
+         },
+         kSoundLine, asset::kLevelendSound, "there is no such file"},
+        {"two of a group tested together", true,
+         [] {
+             fs::remove(asset::kUfo2Picture);
+             std::ofstream(asset::kUfo3Picture, std::ios::trunc) << "BM";
+         },
+         kGraphicLine, asset::kUfo2Picture, "there is no such file"},
+        {"a directory in a file's place", true,
+         [] {
+             fs::remove(asset::kFontgrnFont);
+             fs::create_directory(asset::kFontgrnFont);
+         },
+         kGraphicLine, asset::kFontgrnFont, "it is not a regular file"},
+        {"a link to itself in a file's place", true,
+         [] {
+             fs::remove(asset::kFontgrnFont);
+             fs::create_symlink(fs::path(asset::kFontgrnFont).filename(), asset::kFontgrnFont);
+         },
+         kGraphicLine, asset::kFontgrnFont,
+         "it cannot be read (Too many levels of symbolic links)"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path directory = fs::path(scratch) / ("case-" + std::to_string(i));
+        fs::create_directory(directory);
+        fs::current_path(directory);
+        if (c.assets) {
+            copyAssetsHere();
+        }
+        c.spoil();
+        headless::reset();
+        headless::script.echoMessages = false;
+        resetGameState();
+
+        expectFailedStartUp(kGraphicLine == c.codeLine ? kGraphicMissing : kSoundMissing,
+                            unloadableFileMessage(c.codeLine, c.path, c.reason, kPlaceAdvice));
+    }
+}
+
+TEST_F(StartUpTest, NoSoundDeviceIsReportedWithTheLibrarysReason) {
+    headless::script.failing = headless::Step::installSound;
+    // The scripted driver's reason is "scripted failure".
+    expectFailedStartUp(
+        kSoundMissing,
+        kSoundLine +
+            "\nNo sound device could be opened: scripted failure. The game needs one to "
+            "start: check that a sound device is connected and that no other program "
+            "holds it.\n");
 }
 
 TEST_F(StartUpTest, AMissingPictureStopsTheLoadingOfLaterFiles) {
@@ -271,8 +361,10 @@ TEST_F(StartUpTest, ALibraryThatCannotStartIsReportedWithoutTouchingIt) {
 }
 
 TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
-    EXPECT_STREQ(failureMessage(kGraphicMissing), "Error 40: Graphic missing from library.");
-    EXPECT_STREQ(failureMessage(kSoundMissing), "Error 15: Missing sound sample(s).");
+    clearFailureNote();
+    EXPECT_EQ(failureMessage(kGraphicMissing), kGraphicLine);
+    EXPECT_EQ(failureMessage(kSoundMissing), kSoundLine);
+    EXPECT_STREQ(failureMessage(kSignalDuringStartUp), "");
     EXPECT_STREQ(failureMessage(7), "");
 }
 

@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +75,12 @@ namespace {
 
 BITMAP* memoryScreen = nullptr;
 
+// Every scripted start-up step passes here: it raises the scripted signal in
+// its step, and says whether the step is to fail.
 bool failing(headless::Step step) {
+    if (headless::script.signalledStep == step && step != headless::Step::none) {
+        std::raise(headless::script.signal);
+    }
     if (headless::script.failing != step) {
         return false;
     }
@@ -115,6 +121,7 @@ int __real__install_allegro_version_check(int, int*, int (*)(void (*)(void)), in
 void __real_allegro_exit(void);
 void __real_srand(unsigned);
 int __real_rand(void);
+int __real_poll_keyboard(void);
 BITMAP* __real_create_bitmap(int, int);
 void __real_destroy_bitmap(BITMAP*);
 
@@ -172,6 +179,13 @@ BITMAP* __wrap_create_bitmap(int width, int height) {
 }
 
 void __wrap_vsync(void) {}
+
+int __wrap_poll_keyboard(void) {
+    if (++headless::script.keyboardPolls == headless::script.signalledPoll) {
+        std::raise(headless::script.signal);
+    }
+    return __real_poll_keyboard();
+}
 
 int __wrap_install_sound(int, int, const char*) {
     return failing(headless::Step::installSound) ? -1 : 0;

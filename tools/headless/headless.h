@@ -42,6 +42,12 @@ struct Script {
     std::vector<std::string> messages;  // allegro_message texts
     int randCalls = 0;
     bool echoMessages = true;  // also print allegro_message texts to stderr
+    // A signal raised in the game's process, as one sent from outside arrives:
+    // during a start-up step, or during a keyboard poll (counted from 1).
+    int signal = 0;
+    Step signalledStep = Step::none;
+    int signalledPoll = 0;
+    int keyboardPolls = 0;
 };
 
 extern Script script;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/endings.h"
 #include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
@@ -234,12 +235,13 @@ int main(int argc, char** argv) {
         startUp();
     } catch (int code) {
         reportStartupFailure(code);
-        return 1;
+        return code == kSignalDuringStartUp ? endedRunStatus() : 1;
     }
 
     std::size_t nextChange = 0;
     bool snapshotsWritten = true;
-    for (long frame = 0; frame < options.frames && game.running; ++frame) {
+    // A signal to end stops it after a whole frame, as it stops the game.
+    for (long frame = 0; frame < options.frames && game.running && endingSignal() == 0; ++frame) {
         while (nextChange < changes.size() && changes[nextChange].frame <= frame) {
             holdInputs(changes[nextChange].names);
             ++nextChange;
@@ -258,5 +260,8 @@ int main(int argc, char** argv) {
         std::fclose(log);
     }
     shutDown();
+    if (endingSignal() != 0) {
+        return endedRunStatus();
+    }
     return snapshotsWritten ? 0 : 2;
 }
