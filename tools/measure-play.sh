@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Measures the real game under a private X server as a player would run it,
-# with the operating system's own accounting (/proc):
+# Measures the real game under private X servers as a player would run it,
+# with the operating system's own accounting (/proc), all in one run so that
+# the ratios hold on a busy machine:
 #  - start-up to the first frame on the screen, over STARTS start-ups;
-#  - then, in a run of its own with nothing loaded into the game, a minute of
-#    play (steering and firing): its share of one processor, all its threads
-#    together, and its resident memory, now and at its peak.
+#  - a bare program that blits a 640 x 480 frame the library's way 60 times a
+#    second and sleeps between ticks (tools/measure/bare_frames.c), for SECONDS;
+#  - SECONDS of play (steering and firing) on a 640 x 480 x 16 desktop, a
+#    1920 x 1080 x 24 one and a 2560 x 1440 x 24 one: the share of one core
+#    (all threads), resident memory, and voluntary context switches a second
+#    over all threads;
+#  - each figure against its goal, and the machine's load average meanwhile.
 #   tools/measure-play.sh [SECONDS [STARTS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,14 +30,24 @@ cleanup() {
 }
 trap cleanup EXIT
 cc -O2 -shared -fPIC -o "$work/first_frame.so" tools/measure/first_frame.c -ldl
+# shellcheck disable=SC2046
+cc -O2 -o "$work/bare_frames" tools/measure/bare_frames.c $(pkg-config --cflags --libs allegro)
 cp -r data "$work/data"
 printf 'pcm.!default { type null }\n' >"$work/alsa.conf"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+stop_xvfb() {
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+}
 
 key() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
 # Holds Q until the game has ended (between lives it is not looked at).
@@ -51,10 +66,34 @@ start_game() {
     game=$!
 }
 
-# Start-up to the first frame: the preloaded measure notes the end of the first
-# blit to the screen.
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status"; }
+switches() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n }'; }
+
+# Over the span from `begin_sample` to `end_sample NAME`: processor share,
+# voluntary context switches a second and resident memory of process $game,
+# written to $work/NAME.
+begin_sample() {
+    start_ticks=$(cpu_ticks "$game")
+    start_switches=$(switches "$game")
+    start_time=$(date +%s%N)
+}
+end_sample() {
+    local used=$(($(cpu_ticks "$game") - start_ticks))
+    local switched=$(($(switches "$game") - start_switches))
+    local elapsed_ns=$(($(date +%s%N) - start_time))
+    awk -v used="$used" -v hz="$ticks" -v ns="$elapsed_ns" -v switched="$switched" \
+        -v rss="$(status_kb "$game" VmRSS)" -v hwm="$(status_kb "$game" VmHWM)" 'BEGIN {
+        s = ns / 1e9
+        printf "%.3f %.0f %.2f %.2f %.0f\n", 100 * used / hz / s, switched / s, rss / 1024, hwm / 1024, s
+    }' >"$work/$1"
+}
+
+# Start-up to the first frame: the preloaded measure notes the first frame's push.
+start_xvfb 640x480x16
 : >"$work/first-frames"
-for run in $(seq "$starts"); do
+for _ in $(seq "$starts"); do
     rm -f "$work/first-frame"
     start_game env QUASARKIN_MEASURE_T0="$(date +%s%N)" QUASARKIN_MEASURE_OUT="$work/first-frame" \
         LD_PRELOAD="$work/first_frame.so"
@@ -64,43 +103,68 @@ for run in $(seq "$starts"); do
     quit_game
 done
 
-# A minute of play.
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status"; }
-start_game env
-sleep 1
-key Return 0.2
-sleep 2.5  # "READY!"
-start_ticks=$(cpu_ticks "$game")
-start_time=$(date +%s%N)
-end=$(($(date +%s) + seconds))
-while [ "$(date +%s)" -lt "$end" ]; do
-    key Left 0.4
-    key Control_L 0.1
-    key Right 0.4
-    key Control_L 0.1
+# The bare program, on the same kind of desktop: as the library comes, and
+# with the timer slack the game gives the library's background thread.
+for variant in bare:"" bare-slack:10000000; do
+    (exec "$work/bare_frames" ${variant#*:}) >/dev/null 2>&1 &
+    game=$!
+    sleep 2
+    begin_sample
+    sleep "$seconds"
+    end_sample "${variant%%:*}"
+    kill "$game"
+    wait "$game" 2>/dev/null || true
+    game=""
 done
-used_ticks=$(($(cpu_ticks "$game") - start_ticks))
-elapsed_ns=$(($(date +%s%N) - start_time))
-rss_kb=$(status_kb "$game" VmRSS)
-hwm_kb=$(status_kb "$game" VmHWM)
-anon_kb=$(status_kb "$game" RssAnon)
-file_kb=$(status_kb "$game" RssFile)
-shmem_kb=$(status_kb "$game" RssShmem)
-pss_kb=$(awk '$1 == "Pss:" { print $2 }' "/proc/$game/smaps_rollup")
-status=0
-quit_game || status=$?
+stop_xvfb
+
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+for desktop in 640x480x16 1920x1080x24 2560x1440x24; do
+    start_xvfb "$desktop"
+    start_game env
+    sleep 1
+    key Return 0.2
+    sleep 2.5  # "READY!"
+    begin_sample
+    end=$(($(date +%s) + seconds))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        key Left 0.4
+        key Control_L 0.1
+        key Right 0.4
+        key Control_L 0.1
+    done
+    end_sample "$desktop"
+    status=0
+    quit_game || status=$?
+    echo "$status" >"$work/$desktop.status"
+    stop_xvfb
+done
+load_after=$(cut -d' ' -f1 /proc/loadavg)
 
 sort -n "$work/first-frames" | awk -v runs="$starts" '
     { ms[NR] = $1 }
     END { printf "| start-up to the first frame on the screen, median of %d (least, most) | %.0f ms (%.0f, %.0f) |\n", runs, ms[int((NR + 1) / 2)], ms[1], ms[NR] }'
-awk -v used="$used_ticks" -v hz="$ticks" -v ns="$elapsed_ns" -v rss="$rss_kb" -v hwm="$hwm_kb" \
-    -v anon="$anon_kb" -v file="$file_kb" -v shmem="$shmem_kb" -v pss="$pss_kb" \
-    -v status="$status" 'BEGIN {
-    printf "| processor, all threads, over %.0f s of play | %.2f %% of one core |\n", ns / 1e9, 100 * used / hz / (ns / 1e9)
-    printf "| resident memory, at the end / at its peak | %.2f / %.2f MB |\n", rss / 1024, hwm / 1024
-    printf "| of it: private / files mapped / shared with X | %.2f / %.2f / %.2f MB |\n", anon / 1024, file / 1024, shmem / 1024
-    printf "| proportional share (PSS) | %.2f MB |\n", pss / 1024
-    printf "| exit code after Q | %d |\n", status
-}'
+read -r bare_cpu bare_switches _ _ bare_s <"$work/bare"
+read -r slack_cpu slack_switches _ _ slack_s <"$work/bare-slack"
+read -r base_cpu base_switches base_rss base_hwm base_s <"$work/640x480x16"
+printf '| the bare program at 640 x 480 x 16, over %.0f s: processor, voluntary switches | %.2f %% of one core, %d a second |\n' \
+    "$bare_s" "$bare_cpu" "$bare_switches"
+printf '| the bare program with the game'"'"'s background slack, over %.0f s | %.2f %% of one core, %d a second |\n' \
+    "$slack_s" "$slack_cpu" "$slack_switches"
+printf '| play at 640 x 480 x 16, over %.0f s: processor, against the bare program, as it comes / with the slack (goal 1.2) | %.2f %% of one core, %.2f / %.2f times |\n' \
+    "$base_s" "$base_cpu" "$(awk -v a="$base_cpu" -v b="$bare_cpu" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$base_cpu" -v b="$slack_cpu" 'BEGIN { print a / b }')"
+printf '| play at 640 x 480 x 16: voluntary switches over all threads (goal 400) | %d a second |\n' "$base_switches"
+printf '| play at 640 x 480 x 16: resident memory at the end / at its peak | %.2f / %.2f MB |\n' "$base_rss" "$base_hwm"
+for entry in 1920x1080x24:2:16 2560x1440x24:3:24; do
+    IFS=: read -r desktop cost_goal memory_goal <<<"$entry"
+    read -r cpu switched rss hwm s <"$work/$desktop"
+    printf '| play at %s, over %.0f s: processor, against 640 x 480 x 16 (goal %s) | %.2f %% of one core, %.2f times |\n' \
+        "${desktop//x/ x }" "$s" "$cost_goal" "$cpu" "$(awk -v a="$cpu" -v b="$base_cpu" 'BEGIN { print a / b }')"
+    printf '| play at %s: resident memory at the end / at its peak (goal %s MB); voluntary switches | %.2f / %.2f MB; %d a second |\n' \
+        "${desktop//x/ x }" "$memory_goal" "$rss" "$hwm" "$switched"
+done
+for desktop in 640x480x16 1920x1080x24 2560x1440x24; do
+    printf '| exit code after Q at %s | %s |\n' "${desktop//x/ x }" "$(cat "$work/$desktop.status")"
+done
+printf '| load average, one minute, before and after the play | %s, %s |\n' "$load_before" "$load_after"

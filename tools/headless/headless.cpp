@@ -97,15 +97,23 @@ void dropMemoryScreen() {
 namespace platform {
 
 void prepareProcess() {}
+void prepareTimerThread() {}
 void returnFreeMemory() {}
 
 int clock() {
     return headless::script.clockMs;
 }
 
+void raiseTick(std::atomic<bool>& tick) {
+    tick.store(true);
+}
+
 void waitForTick(std::atomic<bool>& tick) {
     tick.store(false);
 }
+
+void releaseScreenRows(int, int) {}
+void pushScreenArea(int, int, int, int) {}
 
 }  // namespace platform
 
@@ -170,8 +178,6 @@ BITMAP* __wrap_create_bitmap(int width, int height) {
         },
         __real_destroy_bitmap);
 }
-
-void __wrap_vsync(void) {}
 
 int __wrap_install_sound(int, int, const char*) {
     return failing(headless::Step::installSound) ? -1 : 0;

@@ -1,0 +1,58 @@
+#include "game/display.h"
+
+#include <allegro.h>
+
+#include "game/game_state.h"
+#include "game/platform.h"
+
+namespace {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr int kPictureDepth = 16;
+
+// The desktop's own depth wherever the enlargement can write it, so that the
+// library converts nothing; otherwise the picture's depth, which the library
+// converts as it knows how.
+int screenDepth() {
+    int depth = desktop_color_depth();
+    return depth == 15 || depth == 24 || depth == 32 ? depth : kPictureDepth;
+}
+
+bool desktopHoldsMore(int width, int height) {
+    return width >= kPictureWidth && height >= kPictureHeight &&
+           (width > kPictureWidth || height > kPictureHeight);
+}
+
+}  // namespace
+
+bool openDisplay() {
+    int width = 0;
+    int height = 0;
+    bool desktopSize =
+        get_desktop_resolution(&width, &height) == 0 && desktopHoldsMore(width, height);
+    set_color_depth(screenDepth());
+    bool open = desktopSize && set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, width, height, 0, 0) == 0;
+    open =
+        open || set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, kPictureWidth, kPictureHeight, 0, 0) == 0;
+    open = open || set_gfx_mode(GFX_AUTODETECT_WINDOWED, kPictureWidth, kPictureHeight, 0, 0) == 0;
+    set_color_depth(kPictureDepth);
+    if (open) {
+        Enlargement& plan = game.enlargement;
+        plan = planEnlargement(kPictureWidth, kPictureHeight, screen);
+        platform::releaseScreenRows(0, plan.top);
+        platform::releaseScreenRows(plan.top + plan.scale * kPictureHeight, SCREEN_H);
+    }
+    return open;
+}
+
+void showFrame() {
+    acquire_screen();
+    ScreenArea area = enlarge(game.enlargement, game.backBuffer, screen);
+    release_screen();
+    platform::pushScreenArea(area.x, area.y, area.width, area.height);
+}
+
+void closeDisplay() {
+    game.enlargement = Enlargement{};
+}
