@@ -26,7 +26,8 @@ struct Enlargement {
     // the screen is 16-bit itself and takes the picture's pixels as they are.
     std::vector<std::uint32_t> colours;
     // The picture as last shown, to enlarge only what changed; empty where the
-    // screen itself holds the picture unenlarged and serves for the comparison.
+    // picture goes to the screen as it is, where copying every row costs no
+    // more than finding the ones that changed.
     std::vector<std::uint16_t> shown;
     bool shownValid = false;  // false until the first picture is on the screen
 };
@@ -37,6 +38,6 @@ int fittingScale(int screenWidth, int screenHeight, int pictureWidth, int pictur
 // Plans a 16-bit picture of the given size on the target (the screen).
 Enlargement planEnlargement(int pictureWidth, int pictureHeight, BITMAP* target);
 
-// Writes what changed in the picture since the last call, enlarged, into the
-// target; returns the area of the target written.
+// Writes the picture, enlarged, into the target (only what changed since the
+// last call, where the plan keeps a copy); returns the area of the target written.
 ScreenArea enlarge(Enlargement& plan, BITMAP* picture, BITMAP* target);

@@ -91,6 +91,7 @@ TEST_F(EnlargementTest, FillsTheScreenWithSolidSquaresCentredInBlackInEveryDepth
     const Case cases[] = {
         {32, 1920, 1080, 2, 320, 60}, {24, 2560, 1440, 3, 320, 0}, {15, 800, 600, 1, 80, 60},
         {16, 1366, 768, 1, 363, 144}, {16, 1280, 960, 2, 0, 0},    {32, 640, 480, 1, 0, 0},
+        {16, 2600, 1950, 4, 20, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + "-bit " + std::to_string(c.width) + "x" +
@@ -112,40 +113,36 @@ TEST_F(EnlargementTest, FillsTheScreenWithSolidSquaresCentredInBlackInEveryDepth
 }
 
 // The pixels that changed since the last picture, and only they, are written
-// again. Where the plan keeps a copy of the picture, a screen pixel spoiled in
-// a row that did not change stays spoiled; where the unenlarged 16-bit screen
-// itself is the copy, there is nothing to spoil.
+// again: a screen pixel spoiled in a row that did not change stays spoiled. A
+// 16-bit picture on a 16-bit screen at 1x is copied whole every time.
 TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
-    for (int depth : {32, 16}) {
-        for (int scale : {1, 2}) {
+    for (int depth : {32, 24, 16}) {
+        for (int scale : {1, 2, 3}) {
             SCOPED_TRACE(std::to_string(depth) + "-bit at " + std::to_string(scale) + "x");
             makeTarget(depth, kWidth * scale + 20, kHeight * scale + 10);
             Enlargement plan = planEnlargement(kWidth, kHeight, target);
             enlarge(plan, picture, target);
 
+            const bool wholeCopy = depth == 16 && scale == 1;
             ScreenArea unchanged = enlarge(plan, picture, target);
-            EXPECT_EQ(unchanged.width * unchanged.height, 0) << "nothing changed, nothing written";
+            EXPECT_EQ(unchanged.width * unchanged.height, wholeCopy ? kWidth * kHeight : 0);
 
             // Changes at both ends of row 7 and in the middle of row 300.
             putpixel(picture, 0, 7, makecol16(255, 255, 255));
             putpixel(picture, kWidth - 1, 7, makecol16(1, 2, 3));
             putpixel(picture, 321, 300, makecol16(200, 0, 100));
-            const bool ownCopy = !plan.shown.empty();
             const int spoiledX = plan.left + 5 * scale;
             const int spoiledY = plan.top + 100 * scale;
             const int kept = getpixel(target, spoiledX, spoiledY);
-            if (ownCopy) {
-                putpixel(target, spoiledX, spoiledY, makecol_depth(depth, 9, 9, 9));
-            }
+            const int spoiled = makecol_depth(depth, 9, 9, 9);
+            putpixel(target, spoiledX, spoiledY, spoiled);
             ScreenArea area = enlarge(plan, picture, target);
             EXPECT_EQ(area.x, plan.left);
-            EXPECT_EQ(area.y, plan.top + 7 * scale);
+            EXPECT_EQ(area.y, plan.top + (wholeCopy ? 0 : 7 * scale));
             EXPECT_EQ(area.width, kWidth * scale);
-            EXPECT_EQ(area.height, (300 - 7 + 1) * scale);
-            if (ownCopy) {
-                EXPECT_EQ(getpixel(target, spoiledX, spoiledY), makecol_depth(depth, 9, 9, 9));
-                putpixel(target, spoiledX, spoiledY, kept);
-            }
+            EXPECT_EQ(area.height, wholeCopy ? kHeight : (300 - 7 + 1) * scale);
+            EXPECT_EQ(getpixel(target, spoiledX, spoiledY), wholeCopy ? kept : spoiled);
+            putpixel(target, spoiledX, spoiledY, kept);
             EXPECT_EQ(firstWrongPixel(plan), "");
 
             destroy_bitmap(target);
