@@ -15,7 +15,7 @@ constexpr int kPictureDepth = 16;
 // library converts nothing; otherwise the picture's depth, which the library
 // converts as it knows how.
 int screenDepth() {
-    int depth = desktop_color_depth();
+    int depth = platform::desktopDepth();
     return depth == 15 || depth == 24 || depth == 32 ? depth : kPictureDepth;
 }
 
@@ -29,8 +29,7 @@ bool desktopHoldsMore(int width, int height) {
 bool openDisplay() {
     int width = 0;
     int height = 0;
-    bool desktopSize =
-        get_desktop_resolution(&width, &height) == 0 && desktopHoldsMore(width, height);
+    bool desktopSize = platform::desktopSize(width, height) && desktopHoldsMore(width, height);
     set_color_depth(screenDepth());
     bool open = desktopSize && set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, width, height, 0, 0) == 0;
     open =

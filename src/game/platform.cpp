@@ -71,6 +71,14 @@ int clock() {
     return static_cast<int>(static_cast<std::uint32_t>(ms));
 }
 
+bool desktopSize(int& width, int& height) {
+    return get_desktop_resolution(&width, &height) == 0;
+}
+
+int desktopDepth() {
+    return desktop_color_depth();
+}
+
 void raiseTick(std::atomic<bool>& tick) {
     // Posted only when the flag goes up, so that the semaphore never runs
     // more than one wake-up ahead of the flag.

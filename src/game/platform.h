@@ -1,7 +1,7 @@
-// The game's edges to the machine that are not the game library's: how the
-// process is set up for the library, the millisecond clock, the tick's wake-up
-// and the push of a finished frame to the display. Headless builds swap this
-// file for a scripted one.
+// The game's edges to the machine: how the process is set up for the library,
+// the millisecond clock, what the desktop is, the tick's wake-up and the push
+// of a finished frame to the display. Headless builds swap this file for a
+// scripted one.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,12 @@ void returnFreeMemory();
 // Elapsed real time in milliseconds on a monotonic clock, from near 0 at
 // program start (a signed 32-bit count lasts about 24 days).
 int clock();
+
+// The desktop's size in pixels, as the library reads it; false where it
+// cannot tell.
+bool desktopSize(int& width, int& height);
+// The desktop's colour depth, as the library reads it; 0 where it cannot tell.
+int desktopDepth();
 
 // Raises the tick and wakes the frame end if it waits; from the timer thread.
 void raiseTick(std::atomic<bool>& tick);
