@@ -22,8 +22,11 @@ binary=$PWD/build-measure/quasarkin
 
 work=$(mktemp -d)
 declare -A xvfb=() pid=() display=()
+# The games end before their X servers, which they would wait for forever.
 cleanup() {
     for name in "${!pid[@]}"; do kill "${pid[$name]}" 2>/dev/null || true; done
+    sleep 0.5
+    for name in "${!pid[@]}"; do kill -KILL "${pid[$name]}" 2>/dev/null || true; done
     for name in "${!xvfb[@]}"; do kill "${xvfb[$name]}" 2>/dev/null || true; done
     rm -rf "$work"
 }
