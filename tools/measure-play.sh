@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Measures the real game under a private X server as a player would run it,
+# Measures the real game under private X servers as a player would run it,
 # with the operating system's own accounting (/proc):
 #  - start-up to the first frame on the screen, over STARTS start-ups;
-#  - then, in a run of its own with nothing loaded into the game, a minute of
-#    play (steering and firing): its share of one processor, all its threads
-#    together, and its resident memory, now and at its peak.
+#  - then SECONDS of play (steering and firing) on a 640 x 480 x 16 desktop, a
+#    1920 x 1080 x 24 one and a 2560 x 1440 x 24 one, beside a bare program that
+#    blits a 640 x 480 frame the library's way 60 times a second and sleeps
+#    between ticks (tools/measure/bare_frames.c), as the library comes and
+#    with the game's timer slack: the share of one core (all threads), resident
+#    memory, and voluntary context switches a second over all threads.
+# The five run at the same time, each on an X server of its own, so that a
+# busy machine weighs on all of them alike and their ratios hold.
 #   tools/measure-play.sh [SECONDS [STARTS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,64 +21,104 @@ cmake --build build-measure -j2 --target quasarkin >/dev/null
 binary=$PWD/build-measure/quasarkin
 
 work=$(mktemp -d)
-xvfb=""
-game=""
+declare -A xvfb=() pid=() display=()
+# The games end before their X servers, which they would wait for forever.
 cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    for name in "${!pid[@]}"; do kill "${pid[$name]}" 2>/dev/null || true; done
+    sleep 0.5
+    for name in "${!pid[@]}"; do kill -KILL "${pid[$name]}" 2>/dev/null || true; done
+    for name in "${!xvfb[@]}"; do kill "${xvfb[$name]}" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 cc -O2 -shared -fPIC -o "$work/first_frame.so" tools/measure/first_frame.c -ldl
-cp -r data "$work/data"
+# shellcheck disable=SC2046
+cc -O2 -o "$work/bare_frames" tools/measure/bare_frames.c $(pkg-config --cflags --libs allegro)
 printf 'pcm.!default { type null }\n' >"$work/alsa.conf"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+# start_xvfb NAME WIDTHxHEIGHTxDEPTH
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$work/$1.display" 2>/dev/null &
+    xvfb[$1]=$!
+    for _ in $(seq 100); do [ -s "$work/$1.display" ] && break; sleep 0.05; done
+    display[$1]=":$(head -n 1 "$work/$1.display")"
+}
 
-key() { xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"; }
-# Holds Q until the game has ended (between lives it is not looked at).
+# start_game NAME [COMMAND...]: the game in a data directory of its own.
+start_game() {
+    local name=$1
+    shift
+    [ -d "$work/data-$name" ] || cp -r data "$work/data-$name"
+    rm -f "$work/data-$name/hi.dat"
+    (cd "$work/data-$name" && DISPLAY=${display[$name]} exec "$@" "$binary") >"$work/$name.log" 2>&1 &
+    pid[$name]=$!
+}
+
+# on_games COMMAND...: xdotool COMMAND on every game's display.
+games=(640x480x16 1920x1080x24 2560x1440x24)
+on_games() { for name in "${games[@]}"; do DISPLAY=${display[$name]} xdotool "$@"; done; }
+key() { on_games keydown "$1"; sleep "${2:-0.1}"; on_games keyup "$1"; }
+
+# Holds Q until the game NAME has ended (between lives it is not looked at);
+# its exit code goes to $work/NAME.status.
 quit_game() {
     local status=0
-    xdotool keydown q
-    wait "$game" || status=$?
-    xdotool keyup q
-    game=""
-    return "$status"
+    DISPLAY=${display[$1]} xdotool keydown q
+    wait "${pid[$1]}" || status=$?
+    DISPLAY=${display[$1]} xdotool keyup q
+    unset "pid[$1]"
+    echo "$status" >"$work/$1.status"
 }
 
-start_game() {
-    rm -f "$work/data/hi.dat"
-    (cd "$work/data" && exec "$@" "$binary") >"$work/game.log" 2>&1 &
-    game=$!
-}
-
-# Start-up to the first frame: the preloaded measure notes the end of the first
-# blit to the screen.
-: >"$work/first-frames"
-for run in $(seq "$starts"); do
-    rm -f "$work/first-frame"
-    start_game env QUASARKIN_MEASURE_T0="$(date +%s%N)" QUASARKIN_MEASURE_OUT="$work/first-frame" \
-        LD_PRELOAD="$work/first_frame.so"
-    for _ in $(seq 200); do [ -s "$work/first-frame" ] && break; sleep 0.05; done
-    cat "$work/first-frame" >>"$work/first-frames"
-    sleep 0.3
-    quit_game
-done
-
-# A minute of play.
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status"; }
-start_game env
+switches() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n }'; }
+
+# From `begin_sample NAME` to `end_sample NAME`: processor share, voluntary
+# context switches a second and resident memory, written to $work/NAME.
+begin_sample() {
+    echo "$(cpu_ticks "${pid[$1]}") $(switches "${pid[$1]}") $(date +%s%N)" >"$work/$1.begin"
+}
+end_sample() {
+    local p=${pid[$1]} begin_ticks begin_switches begin_ns
+    read -r begin_ticks begin_switches begin_ns <"$work/$1.begin"
+    awk -v used=$(($(cpu_ticks "$p") - begin_ticks)) -v hz="$ticks" \
+        -v ns=$(($(date +%s%N) - begin_ns)) -v switched=$(($(switches "$p") - begin_switches)) \
+        -v rss="$(status_kb "$p" VmRSS)" -v hwm="$(status_kb "$p" VmHWM)" 'BEGIN {
+        s = ns / 1e9
+        printf "%.3f %.0f %.2f %.2f %.0f\n", 100 * used / hz / s, switched / s, rss / 1024, hwm / 1024, s
+    }' >"$work/$1"
+}
+
+# Start-up to the first frame: the preloaded measure notes the first frame's push.
+start_xvfb startup 640x480x16
+: >"$work/first-frames"
+for _ in $(seq "$starts"); do
+    rm -f "$work/first-frame"
+    start_game startup env QUASARKIN_MEASURE_T0="$(date +%s%N)" \
+        QUASARKIN_MEASURE_OUT="$work/first-frame" LD_PRELOAD="$work/first_frame.so"
+    for _ in $(seq 200); do [ -s "$work/first-frame" ] && break; sleep 0.05; done
+    cat "$work/first-frame" >>"$work/first-frames"
+    sleep 0.3
+    quit_game startup
+done
+
+for name in bare bare-slack 640x480x16; do start_xvfb "$name" 640x480x16; done
+start_xvfb 1920x1080x24 1920x1080x24
+start_xvfb 2560x1440x24 2560x1440x24
+(DISPLAY=${display[bare]} exec "$work/bare_frames") >/dev/null 2>&1 &
+pid[bare]=$!
+(DISPLAY=${display[bare-slack]} exec "$work/bare_frames" 10000000) >/dev/null 2>&1 &
+pid[bare-slack]=$!
+for name in "${games[@]}"; do start_game "$name" env; done
 sleep 1
 key Return 0.2
 sleep 2.5  # "READY!"
-start_ticks=$(cpu_ticks "$game")
-start_time=$(date +%s%N)
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+measured=(bare bare-slack "${games[@]}")
+for name in "${measured[@]}"; do begin_sample "$name"; done
 end=$(($(date +%s) + seconds))
 while [ "$(date +%s)" -lt "$end" ]; do
     key Left 0.4
@@ -81,26 +126,32 @@ while [ "$(date +%s)" -lt "$end" ]; do
     key Right 0.4
     key Control_L 0.1
 done
-used_ticks=$(($(cpu_ticks "$game") - start_ticks))
-elapsed_ns=$(($(date +%s%N) - start_time))
-rss_kb=$(status_kb "$game" VmRSS)
-hwm_kb=$(status_kb "$game" VmHWM)
-anon_kb=$(status_kb "$game" RssAnon)
-file_kb=$(status_kb "$game" RssFile)
-shmem_kb=$(status_kb "$game" RssShmem)
-pss_kb=$(awk '$1 == "Pss:" { print $2 }' "/proc/$game/smaps_rollup")
-status=0
-quit_game || status=$?
+for name in "${measured[@]}"; do end_sample "$name"; done
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+for name in "${games[@]}"; do quit_game "$name"; done
 
 sort -n "$work/first-frames" | awk -v runs="$starts" '
     { ms[NR] = $1 }
     END { printf "| start-up to the first frame on the screen, median of %d (least, most) | %.0f ms (%.0f, %.0f) |\n", runs, ms[int((NR + 1) / 2)], ms[1], ms[NR] }'
-awk -v used="$used_ticks" -v hz="$ticks" -v ns="$elapsed_ns" -v rss="$rss_kb" -v hwm="$hwm_kb" \
-    -v anon="$anon_kb" -v file="$file_kb" -v shmem="$shmem_kb" -v pss="$pss_kb" \
-    -v status="$status" 'BEGIN {
-    printf "| processor, all threads, over %.0f s of play | %.2f %% of one core |\n", ns / 1e9, 100 * used / hz / (ns / 1e9)
-    printf "| resident memory, at the end / at its peak | %.2f / %.2f MB |\n", rss / 1024, hwm / 1024
-    printf "| of it: private / files mapped / shared with X | %.2f / %.2f / %.2f MB |\n", anon / 1024, file / 1024, shmem / 1024
-    printf "| proportional share (PSS) | %.2f MB |\n", pss / 1024
-    printf "| exit code after Q | %d |\n", status
-}'
+read -r bare_cpu bare_switches _ _ s <"$work/bare"
+read -r slack_cpu slack_switches _ _ _ <"$work/bare-slack"
+read -r base_cpu base_switches base_rss base_hwm _ <"$work/640x480x16"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf '| over %.0f s, all at once: the bare program as the library comes / with the game'"'"'s background slack | %.2f / %.2f %% of one core; %d / %d voluntary switches a second |\n' \
+    "$s" "$bare_cpu" "$slack_cpu" "$bare_switches" "$slack_switches"
+printf '| play at 640 x 480 x 16: processor; against the bare program as it comes / with the slack (goal 1.2) | %.2f %% of one core; %s / %s times |\n' \
+    "$base_cpu" "$(ratio "$base_cpu" "$bare_cpu")" "$(ratio "$base_cpu" "$slack_cpu")"
+printf '| play at 640 x 480 x 16: voluntary switches over all threads (goal 400) | %d a second |\n' "$base_switches"
+printf '| play at 640 x 480 x 16: resident memory at the end / at its peak | %.2f / %.2f MB |\n' "$base_rss" "$base_hwm"
+for entry in 1920x1080x24:2:16 2560x1440x24:3:24; do
+    IFS=: read -r desktop cost_goal memory_goal <<<"$entry"
+    read -r cpu switched rss hwm _ <"$work/$desktop"
+    printf '| play at %s: processor, against 640 x 480 x 16 (goal %s) | %.2f %% of one core, %s times |\n' \
+        "${desktop//x/ x }" "$cost_goal" "$cpu" "$(ratio "$cpu" "$base_cpu")"
+    printf '| play at %s: resident memory at the end / at its peak (goal %s MB); voluntary switches | %.2f / %.2f MB; %d a second |\n' \
+        "${desktop//x/ x }" "$memory_goal" "$rss" "$hwm" "$switched"
+done
+for name in "${games[@]}"; do
+    printf '| exit code after Q at %s | %s |\n' "${name//x/ x }" "$(cat "$work/$name.status")"
+done
+printf '| load average, one minute, as the play began and ended | %s, %s |\n' "$load_before" "$load_after"

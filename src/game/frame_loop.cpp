@@ -5,6 +5,7 @@
 #include "field/collisions.h"
 #include "field/scoring.h"
 #include "field/wave.h"
+#include "game/display.h"
 #include "game/endings.h"
 #include "game/game_state.h"
 #include "game/lives.h"
@@ -94,10 +95,7 @@ void playFrame() {
 
 void finishFrame() {
     platform::waitForTick(game.tick);
-    vsync();
-    acquire_screen();
-    blit(game.backBuffer, screen, 0, 0, 0, 0, game.backBuffer->w, game.backBuffer->h);
-    release_screen();
+    showFrame();
 }
 
 void startNewGame() {

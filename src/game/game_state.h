@@ -10,6 +10,7 @@
 #include "field/claw.h"
 #include "field/starship.h"
 #include "field/ufo.h"
+#include "game/enlargement.h"
 #include "screens/backdrop.h"
 
 struct BITMAP;
@@ -40,6 +41,7 @@ struct GameState {
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;
+    Enlargement enlargement;  // how the back buffer fills the screen
     SpriteLibrary spriteLibrary;
     Starship starship;
     BITMAP* livesIcon = nullptr;

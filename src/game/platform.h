@@ -1,15 +1,18 @@
-// The game's edges to the machine that are not the game library's: how the
-// process is set up for the library, the millisecond clock and the wait for
-// the timer tick. Headless builds swap this file for a scripted one.
+// The game's edges to the machine: how the process is set up for the library,
+// the millisecond clock, what the desktop is, the tick's wake-up and the push
+// of a finished frame to the display. Headless builds swap this file for a
+// scripted one.
 #pragma once
 
 #include <atomic>
 
 namespace platform {
 
-// Settles the process for the library, before it starts: the C locale, and a
-// millisecond of timer slack that the library's threads inherit.
+// Settles the process for the library, before it starts: the C locale, and
+// the timer slack that the library's background thread inherits.
 void prepareProcess();
+// Before the library's timer starts: the slack its thread inherits.
+void prepareTimerThread();
 // Gives the memory that start-up used and freed again back to the system, so
 // that it does not stay resident for the whole game.
 void returnFreeMemory();
@@ -18,7 +21,23 @@ void returnFreeMemory();
 // program start (a signed 32-bit count lasts about 24 days).
 int clock();
 
-// Returns once the tick has come, and clears it.
+// The desktop's size in pixels, as the library reads it; false where it
+// cannot tell.
+bool desktopSize(int& width, int& height);
+// The desktop's colour depth, as the library reads it; 0 where it cannot tell.
+int desktopDepth();
+
+// Raises the tick and wakes the frame end if it waits; from the timer thread.
+void raiseTick(std::atomic<bool>& tick);
+// Sleeps until the tick is up, then clears it. Ticks raised meanwhile count
+// as one, as the flag does.
 void waitForTick(std::atomic<bool>& tick);
+
+// Gives back the memory of the screen's rows from `firstRow` up to `endRow`,
+// which hold black and are never written again; they read as black after.
+void releaseScreenRows(int firstRow, int endRow);
+// Sends the area of the screen just written to the display at once, rather
+// than at the library's next pass; nothing for an empty area.
+void pushScreenArea(int x, int y, int width, int height);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
+#include "game/display.h"
 #include "game/endings.h"
 #include "game/failure.h"
 #include "game/game_state.h"
@@ -33,7 +34,7 @@ BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
 }  // namespace
 
 void onTimerTick() {
-    game.tick.store(true);
+    platform::raiseTick(game.tick);
 }
 END_OF_FUNCTION(onTimerTick)
 
@@ -51,10 +52,9 @@ void buildGame() {
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
+    platform::prepareTimerThread();
     require(install_timer() == 0, kTimerFailed);
-    require(
-        set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, kScreenWidthPixels, kScreenHeightPixels, 0, 0) == 0,
-        kScreenFailed);
+    require(openDisplay(), kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
 
@@ -119,6 +119,7 @@ void shutDown() {
     destroy_bitmap(game.livesIcon);
     destroy_bitmap(game.logo);
     destroy_bitmap(game.backBuffer);
+    closeDisplay();
     game.livesIcon = nullptr;
     game.logo = nullptr;
     game.backBuffer = nullptr;

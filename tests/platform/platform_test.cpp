@@ -39,16 +39,23 @@ TEST(PlatformClockTest, NeverGoesBackwards) {
     }
 }
 
-TEST(PlatformWaitTest, ReturnsOnlyOnceTheTickHasComeAndClearsIt) {
-    std::atomic<bool> tick{false};
+// How long the frame end waits when another thread raises the tick after
+// `delayMs`, as the timer does.
+long waitForTickRaisedAfter(std::atomic<bool>& tick, int delayMs) {
     Clock::time_point start = Clock::now();
-    std::thread timer([&tick] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        tick.store(true);
+    std::thread timer([&tick, delayMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        platform::raiseTick(tick);
     });
     platform::waitForTick(tick);
     long waited = msSince(start);
     timer.join();
+    return waited;
+}
+
+TEST(PlatformWaitTest, SleepsUntilTheTickComesAndClearsIt) {
+    std::atomic<bool> tick{false};
+    long waited = waitForTickRaisedAfter(tick, 40);
     EXPECT_GE(waited, 39);
     EXPECT_LT(waited, 40 + 100) << "a frame is shown soon after its tick";
     EXPECT_FALSE(tick.load());
@@ -59,6 +66,18 @@ TEST(PlatformWaitTest, ATickAlreadyDueIsTakenAtOnce) {
     Clock::time_point start = Clock::now();
     platform::waitForTick(tick);
     EXPECT_LT(msSince(start), 50) << "no nap before a tick already due";
+    EXPECT_FALSE(tick.load());
+}
+
+// Ticks that come while a frame is built count as one, as the flag does: they
+// leave no wake-up behind that would end the next wait before its own tick.
+TEST(PlatformWaitTest, TicksRaisedBeforeTheWaitCountAsOne) {
+    std::atomic<bool> tick{false};
+    platform::raiseTick(tick);
+    platform::raiseTick(tick);
+    platform::raiseTick(tick);
+    platform::waitForTick(tick);
+    EXPECT_GE(waitForTickRaisedAfter(tick, 40), 39);
     EXPECT_FALSE(tick.load());
 }
 

@@ -55,11 +55,13 @@ harness_cleanup() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Starts Xvfb on a display number it finds free itself and points DISPLAY at it.
-# The root is white, so that the game's mostly black frames stand out.
+# Starts Xvfb on a display number it finds free itself and points DISPLAY at it,
+# with a screen of WIDTHxHEIGHTxDEPTH (640x480x16 when not given). The root is
+# white, so that the game's mostly black frames stand out.
 start_xvfb() {
     local number_file="$scratch/display-number"
-    Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -wr -noreset \
+    rm -f "$number_file"
+    Xvfb -displayfd 3 -screen 0 "${1:-640x480x16}" -nolisten tcp -wr -noreset \
         3>"$number_file" >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local deadline=$(($(now_ms) + 10000))

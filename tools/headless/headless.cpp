@@ -103,15 +103,33 @@ void dropMemoryScreen() {
 namespace platform {
 
 void prepareProcess() {}
+void prepareTimerThread() {}
 void returnFreeMemory() {}
 
 int clock() {
     return headless::script.clockMs;
 }
 
+bool desktopSize(int& width, int& height) {
+    width = headless::script.desktopWidth;
+    height = headless::script.desktopHeight;
+    return width > 0 && height > 0;
+}
+
+int desktopDepth() {
+    return headless::script.desktopDepth;
+}
+
+void raiseTick(std::atomic<bool>& tick) {
+    tick.store(true);
+}
+
 void waitForTick(std::atomic<bool>& tick) {
     tick.store(false);
 }
+
+void releaseScreenRows(int, int) {}
+void pushScreenArea(int, int, int, int) {}
 
 }  // namespace platform
 
@@ -155,7 +173,9 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
         dropMemoryScreen();
         return 0;
     }
-    if (failing(headless::Step::setGfxMode)) {
+    headless::script.gfxModeCalls.push_back({card, width, height, get_color_depth()});
+    if (failing(headless::Step::setGfxMode) ||
+        (headless::script.refuseFullScreen && card == GFX_AUTODETECT_FULLSCREEN)) {
         return -1;
     }
     dropMemoryScreen();
@@ -163,7 +183,11 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
         __real_create_bitmap(width, height), false, [] { return std::string("the screen"); },
         __real_destroy_bitmap);
     screen = memoryScreen;
-    return memoryScreen != nullptr ? 0 : -1;
+    if (memoryScreen == nullptr) {
+        return -1;
+    }
+    clear_bitmap(memoryScreen);  // as the library's own drivers do
+    return 0;
 }
 
 BITMAP* __wrap_create_bitmap(int width, int height) {
@@ -177,8 +201,6 @@ BITMAP* __wrap_create_bitmap(int width, int height) {
         },
         __real_destroy_bitmap);
 }
-
-void __wrap_vsync(void) {}
 
 int __wrap_poll_keyboard(void) {
     if (++headless::script.keyboardPolls == headless::script.signalledPoll) {

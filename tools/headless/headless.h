@@ -33,6 +33,13 @@ struct SoundCall {
     int loop;
 };
 
+struct GfxModeCall {
+    int card;
+    int width;
+    int height;
+    int depth;  // the colour depth set at the call
+};
+
 struct Script {
     unsigned seed = 1;      // what srand receives in place of the time
     int clockMs = 0;        // what the game's clock reads
@@ -48,6 +55,13 @@ struct Script {
     Step signalledStep = Step::none;
     int signalledPoll = 0;
     int keyboardPolls = 0;
+    // The desktop that the platform file reports; 0 where it cannot tell, as
+    // on the headless driver itself.
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    int desktopDepth = 0;
+    bool refuseFullScreen = false;          // set_gfx_mode fails for full-screen modes
+    std::vector<GfxModeCall> gfxModeCalls;  // every set_gfx_mode but GFX_TEXT
 };
 
 extern Script script;

@@ -1,7 +1,8 @@
 /* Loaded into the game by tools/measure-play.sh (LD_PRELOAD): writes how many
  * milliseconds passed from QUASARKIN_MEASURE_T0 (wall clock in nanoseconds,
- * taken just before the game was started) to the end of its first blit to the
- * screen, when the first frame is there to be seen.
+ * taken just before the game was started) to the end of its first push of a
+ * frame to the X server (the library itself never calls XFlush), when the
+ * first frame is there to be seen.
  * Measurement only; the game knows nothing of it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -9,7 +10,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-typedef void (*BlitFunction)(void*, void*, int, int, int, int, int, int);
+typedef int (*FlushFunction)(void*);
 
 static void writeElapsed(void) {
     struct timespec now;
@@ -26,18 +27,16 @@ static void writeElapsed(void) {
     }
 }
 
-void blit(void* source, void* dest, int sourceX, int sourceY, int destX, int destY, int width,
-          int height) {
-    static BlitFunction realBlit;
-    static void** screen;
+int XFlush(void* display) {
+    static FlushFunction realFlush;
     static int shown;
-    if (realBlit == NULL) {
-        realBlit = (BlitFunction)dlsym(RTLD_NEXT, "blit");
-        screen = (void**)dlsym(RTLD_DEFAULT, "screen");
+    if (realFlush == NULL) {
+        realFlush = (FlushFunction)dlsym(RTLD_NEXT, "XFlush");
     }
-    realBlit(source, dest, sourceX, sourceY, destX, destY, width, height);
-    if (!shown && screen != NULL && dest == *screen) {
+    int result = realFlush(display);
+    if (!shown) {
         shown = 1;
         writeElapsed();
     }
+    return result;
 }
