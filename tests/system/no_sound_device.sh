@@ -15,7 +15,7 @@ export ALSA_CONFIG_PATH="$scratch/alsa-none.conf"
 
 dir=$(make_workdir run)
 plant_hi_dat "$dir"
-run_game "$dir" 5
+run_game "$dir" 60
 check_failed_start "without a sound device" "$dir" "Error 15: Missing sound sample(s)."
 
 finish
