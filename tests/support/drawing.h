@@ -18,6 +18,12 @@ bool showsSprite(BITMAP* target, BITMAP* picture, int x, int y, int width, int h
 // target, whatever shows through its transparent ones.
 bool showsSpriteOver(BITMAP* target, BITMAP* picture, int x, int y, int width, int height);
 
+// Test font sheets have the game's 48 cells, every cell of every sheet filled
+// with its own colour, so that a box on the screen tells which sheet and which
+// cell it came from.
+constexpr int kCellCount = 48;
+int cellColour(int sheet, int cell);
+
 // Nothing but black in the rectangle (clipped to the target).
 bool isBlack(BITMAP* target, int x, int y, int width, int height);
 

@@ -48,8 +48,8 @@ constexpr PictureSize kPictureSizes[] = {
 
 constexpr const char* kFontSheets[] = {"font/font.bmp",    "font/fontred.bmp", "font/fontblue.bmp",
                                        "font/fontgrn.bmp", "font/fontyel.bmp", "font/fontoth.bmp"};
-constexpr int kCellSize = 16;  // pixels
-constexpr int kCellCount = 48;
+constexpr int kSheetCellSize = 16;  // pixels
+constexpr int kSheetCellCount = 48;
 constexpr int kBlankCell = 26;
 
 int visiblePixels(BITMAP* bitmap, int left, int top, int width, int height) {
@@ -94,12 +94,12 @@ TEST_F(AssetPicturesTest, FontSheetsShareOneDesignWithAnEmptyBlankAndAGapAfterEa
         SCOPED_TRACE(path);
         BITMAP* sheet = load_bitmap(path, nullptr);
         ASSERT_NE(sheet, nullptr);
-        for (int cell = 0; cell < kCellCount; ++cell) {
+        for (int cell = 0; cell < kSheetCellCount; ++cell) {
             SCOPED_TRACE("cell " + std::to_string(cell));
-            int left = cell * kCellSize;
-            int shown = visiblePixels(sheet, left, 0, kCellSize, kCellSize);
+            int left = cell * kSheetCellSize;
+            int shown = visiblePixels(sheet, left, 0, kSheetCellSize, kSheetCellSize);
             EXPECT_EQ(shown == 0, cell == kBlankCell);
-            EXPECT_EQ(visiblePixels(sheet, left + kCellSize - 1, 0, 1, kCellSize), 0);
+            EXPECT_EQ(visiblePixels(sheet, left + kSheetCellSize - 1, 0, 1, kSheetCellSize), 0);
         }
         int differing = 0;
         for (int y = 0; y < sheet->h; ++y) {

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kNoLaunchRoll = 999;
-constexpr int kNoClawRoll = 9;
+constexpr int kNoClawInPlayRoll = 9;
 
 class PlayFrameTest : public FieldTest {
   protected:
@@ -117,7 +117,7 @@ TEST_F(PlayFrameTest, TheShipCoversItsShotsAndUfosCoverTheShip) {
     shotAt(0, 304, 440);  // climbs to 432: its beams run from row 432 down to 467
     ufoAt(0, 316, 420);   // dives to 422, over the ship's top rows
     quietRolls();
-    headless::script.rolls.push_back(kNoClawRoll);  // the shot hits the UFO after drawing
+    headless::script.rolls.push_back(kNoClawInPlayRoll);  // the shot hits the UFO after drawing
 
     playFrame();
 
@@ -291,7 +291,7 @@ TEST_F(PlayFrameTest, AShotPastTheHiScoreAndTheNextLifeShowsBothInItsOwnFrame) {
     shotAt(0, 200, 430);
     ufoAt(0, 200, 400);  // dives to 402, inside the shot's window
     quietRolls();
-    headless::script.rolls.push_back(kNoClawRoll);
+    headless::script.rolls.push_back(kNoClawInPlayRoll);
 
     playFrame();
 

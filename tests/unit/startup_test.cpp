@@ -20,17 +20,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string fileText(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 using StartUpTest = GameTest;
 
 TEST_F(StartUpTest, LeavesTheGameReadyForItsFirstAttractFrame) {
@@ -148,7 +137,7 @@ enum class Damage { missing, empty, cutShort, garbage, wrongFormat };
 constexpr const char* kDamageNames[] = {"missing", "empty", "cutShort", "garbage", "wrongFormat"};
 
 void damage(const std::string& path, Damage kind) {
-    const std::string whole = fileText(path.c_str());
+    const std::string whole = fileText(path);
     std::ofstream file;
     if (kind != Damage::missing) {
         file.open(path, std::ios::binary | std::ios::trunc);
