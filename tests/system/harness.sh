@@ -229,7 +229,8 @@ fail() {
     failures=$((failures + 1))
     if [ -n "$last_capture" ] && [ -f "$last_capture" ]; then
         make_kept_dir
-        local saved="$kept/failure-$failures-$(basename "$last_capture")"
+        local saved
+        saved="$kept/failure-$failures-$(basename "$last_capture")"
         cp "$last_capture" "$saved"
         echo "    capture: $saved"
     fi
