@@ -172,9 +172,14 @@ capture() {
     last_capture=$1
 }
 
+# Debian's own Python, which tools/install-deps.sh installs: a version manager's
+# shim first on PATH can cost more than the script itself, every capture.
+harness_python=/usr/bin/python3
+[ -x "$harness_python" ] || harness_python=python3
+
 # The facts screen_facts.py reads off capture FILE for each QUERY, one a line.
 screen_facts() {
-    python3 "$(dirname "${BASH_SOURCE[0]}")/screen_facts.py" \
+    "$harness_python" "$(dirname "${BASH_SOURCE[0]}")/screen_facts.py" \
         "$harness_data/sprites/starship/starship1.bmp" "$harness_data/font/font.bmp" "$@"
 }
 

@@ -91,13 +91,32 @@ fi
 
 # The ship goes under the lowest UFO and fires until a hit puts the score on
 # the panel. At level 1 UFOs dive straight down, 2 pixels a frame. Each look
-# at the screen can take a second on a busy machine, so the hunt may take many
-# UFOs; the time-out only catches a game that no longer plays.
+# at the screen can take seconds on a busy machine, so left Control is tapped
+# on its own meanwhile, the hunt may take many UFOs, and a game lost on the way
+# is started again; the time-out only catches a game that no longer plays.
+fire_until_hunted() {
+    while game_alive && [ ! -e "$scratch/hunted" ]; do
+        xdotool keydown Control_L
+        sleep 0.05
+        xdotool keyup Control_L
+        sleep 0.05
+    done
+}
+fire_until_hunted &
+firing=$!
 deadline=$(($(now_ms) + 240000))
 score=0
 while ((score <= 0)) && (($(now_ms) < deadline)) && game_alive; do
     capture "$scratch/hunt.png"
-    read -r -d '' ship ufo score <<<"$(screen_facts "$scratch/hunt.png" ship ufo number:464:48)" || true
+    read -r -d '' ship ufo score divider <<<"$(screen_facts "$scratch/hunt.png" ship ufo \
+        number:464:48 purple:448:0:2:480)" || true
+    if ((divider < 480)); then
+        # No side panel: the game is over and the title pages show.
+        xdotool keydown Return
+        poll "$scratch/again.png" 60 ship 0 || true
+        xdotool keyup Return
+        continue
+    fi
     if ((ship < 0 || ufo < 0)); then
         continue
     fi
@@ -110,10 +129,10 @@ while ((score <= 0)) && (($(now_ms) < deadline)) && game_alive; do
         sleep "$(printf '0.%03d' $((${offset#-} * 1000 / 240)))"
         xdotool keyup "$direction"
     fi
-    xdotool keydown Control_L
-    sleep 0.05
-    xdotool keyup Control_L
 done
+touch "$scratch/hunted"
+wait "$firing" || true
+xdotool keyup Control_L
 if ((score <= 0)); then
     fail "no UFO shot within 240 s: the score on the panel reads $score"
 fi
