@@ -148,3 +148,7 @@ bool isBlack(BITMAP* target, int x, int y, int width, int height) {
     }
     return result;
 }
+
+int cellColour(int sheet, int cell) {
+    return makecol(40 * sheet, 4 * cell, 100);
+}

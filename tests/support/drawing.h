@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "assets/font_set.h"
+
 struct BITMAP;
 
 // The text's cells in target hold exactly what `sheet` draws for it on black.
@@ -17,6 +19,11 @@ bool showsSprite(BITMAP* target, BITMAP* picture, int x, int y, int width, int h
 // The picture's opaque pixels, scaled to width x height, stand at (x, y) in
 // target, whatever shows through its transparent ones.
 bool showsSpriteOver(BITMAP* target, BITMAP* picture, int x, int y, int width, int height);
+
+// Test font sheets have the game's cells (kCellCount), every cell of every
+// sheet filled with its own colour, so that a box on the screen tells which
+// sheet and which cell it came from.
+int cellColour(int sheet, int cell);
 
 // Nothing but black in the rectangle (clipped to the target).
 bool isBlack(BITMAP* target, int x, int y, int width, int height);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "game/game_state.h"
 #include "game/startup.h"
@@ -76,4 +78,11 @@ void GameTest::installLibrary() {
 void GameTest::stopGame() {
     shutDown();
     started = false;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }

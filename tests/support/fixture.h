@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "headless.h"
@@ -26,6 +27,9 @@ int thrownCode(Step step) {
     }
     return 0;
 }
+
+// The whole of a file's bytes; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
 
 // Every test that touches the game state or the library derives from this.
 class GameTest : public ::testing::Test {

@@ -20,14 +20,16 @@ max_cpu_percent=10
 play_seconds=6
 
 dir=$(make_workdir run)
-start_game "$dir" 40
-if ! wait_for_window 10 || ! wait_for_first_frame 10; then
+start_game "$dir" 300
+if ! wait_for_window 60 || ! wait_for_first_frame 60; then
     fail "the game showed no frame"
     finish
 fi
 game=$(pgrep -P "$game_pid" | head -n 1)
-hold_key Return
-sleep 2.5  # "READY!"
+# Enter, held until "READY!" is over and the ship shows on its row.
+xdotool keydown Return
+poll "$scratch/play.png" 60 ship 0 || fail "no ship on its row within 60 s of Enter"
+xdotool keyup Return
 
 # Fields 14 and 15 of /proc/PID/stat: user and system time, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game/stat"; }
@@ -56,5 +58,5 @@ if ((cpu_percent > max_cpu_percent)); then
     fail "processor ${cpu_percent} % of one core, more than ${max_cpu_percent} %"
 fi
 
-quit_from_play "$dir"
+quit_from_play
 finish

@@ -4,7 +4,10 @@
 # and a scratch copy of data/ as its working directory.
 #
 # A test sources this file, calls harness_start GAME DATA_DIR, then uses the
-# functions below. Every wait is bounded; the exit trap stops whatever is left.
+# functions below. Every wait is for something the game shows (its window, a
+# frame, pixels of a capture, its exit) and is bounded by a generous time-out,
+# so that a busy machine only makes a test slower. The exit trap stops whatever
+# is left; after a failure it keeps the captures and the game's output.
 
 harness_game=""
 harness_data=""
@@ -12,6 +15,9 @@ scratch=""
 xvfb_pid=""
 game_pid=""
 game_status=""
+game_dir=""     # where the game last started; its output is in $game_dir.out
+last_capture="" # the capture the test looked at last
+kept=""         # where a failing test keeps what it saw
 blank_screen=""  # hash of the empty root window, to tell when a frame shows
 failures=0
 
@@ -50,7 +56,24 @@ harness_cleanup() {
         kill -TERM "$game_pid" 2>/dev/null || true
     fi
     stop_xvfb
+    if ((failures > 0)); then
+        keep_evidence
+    fi
     rm -rf "$scratch"
+}
+
+# Sets `kept`: a directory outside the scratch one, left for the developer.
+make_kept_dir() {
+    if [ -z "$kept" ]; then
+        kept=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-failed-$(basename "$0" .sh).XXXXXX")
+    fi
+}
+
+keep_evidence() {
+    make_kept_dir
+    find "$scratch" -maxdepth 1 \( -name '*.png' -o -name '*.out' -o -name messages \
+        -o -name xvfb.log \) -exec cp {} "$kept" \; 2>/dev/null || true
+    echo "kept the captures and the game's output in $kept"
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -64,7 +87,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${1:-640x480x16}" -nolisten tcp -wr -noreset \
         3>"$number_file" >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    local deadline=$(($(now_ms) + 10000))
+    local deadline=$(($(now_ms) + 60000))
     until [ -s "$number_file" ]; do
         if ! kill -0 "$xvfb_pid" 2>/dev/null || (($(now_ms) > deadline)); then
             echo "Xvfb did not start:" >&2
@@ -95,10 +118,12 @@ make_workdir() {
 }
 
 # Starts the game in DIR in the background, its output in DIR.out. The game is
-# killed after LIMIT seconds (default 15) whatever happens.
+# killed after LIMIT seconds (default 120) whatever happens: a time-out for a
+# hung game, far above what any test needs of it on a busy machine.
 start_game() {
-    local dir=$1 limit=${2:-15}
+    local dir=$1 limit=${2:-120}
     : >"$scratch/messages"
+    game_dir=$dir
     (cd "$dir" && exec timeout --kill-after=2 "$limit" "$harness_game") \
         </dev/null >"$dir.out" 2>&1 &
     game_pid=$!
@@ -144,44 +169,81 @@ wait_for_first_frame() {
     done
 }
 
-# Holds KEY for about twelve frames: a key pressed and released within one
-# frame can be missed.
-hold_key() {
-    xdotool keydown "$1"
-    sleep 0.2
-    xdotool keyup "$1"
+capture() {
+    import -window root "$1"
+    last_capture=$1
 }
 
-capture() { import -window root "$1"; }
+# Debian's own Python, which tools/install-deps.sh installs: a version manager's
+# shim first on PATH can cost more than the script itself, every capture.
+harness_python=/usr/bin/python3
+[ -x "$harness_python" ] || harness_python=python3
 
-# Ends a game in play, started in DIR, with Q: exit code 0 expected. Q counts
-# in a play frame, so it is held across a between-lives message too.
-quit_from_play() {
-    xdotool keydown q
-    local deadline=$(($(now_ms) + 6000))
+# The facts screen_facts.py reads off capture FILE for each QUERY, one a line.
+screen_facts() {
+    "$harness_python" "$(dirname "${BASH_SOURCE[0]}")/screen_facts.py" \
+        "$harness_data/sprites/starship/starship1.bmp" "$harness_data/font/font.bmp" "$@"
+}
+
+# Captures the screen into FILE again and again, for at most SECONDS, until
+# `screen_facts FILE QUERY` prints at least MINIMUM; the last number is in `seen`.
+seen=""
+poll() {
+    local file=$1 seconds=$2 query=$3 minimum=$4
+    local deadline=$(($(now_ms) + seconds * 1000))
+    while true; do
+        capture "$file"
+        seen=$(screen_facts "$file" "$query")
+        if ((seen >= minimum)); then
+            return 0
+        fi
+        if ! game_alive || (($(now_ms) > deadline)); then
+            return 1
+        fi
+    done
+}
+
+# Holds KEY down until the game has ended, for at most SECONDS: a key pressed
+# and released between two frames would be missed, and a loaded machine can
+# stretch a frame far beyond its 17 ms.
+hold_until_exit() {
+    local key=$1 seconds=$2
+    xdotool keydown "$key"
+    local deadline=$(($(now_ms) + seconds * 1000))
     while game_alive && (($(now_ms) < deadline)); do
         sleep 0.05
     done
-    xdotool keyup q
+    xdotool keyup "$key"
     wait_for_game_exit
+}
+
+# Ends a game in play with Q: exit code 0 expected. Q counts in a play frame,
+# so it is held across a between-lives message too.
+quit_from_play() {
+    hold_until_exit q 60
     if [ "$game_status" != 0 ]; then
         fail "exit code $game_status after Q, expected 0"
-        show_output "$1"
     fi
 }
 
 # The messages the game showed in message boxes since it was started, one a line.
 messages_shown() { cat "$scratch/messages"; }
 
+# Reports a failed check with what the test saw: the capture it looked at last,
+# kept, and the last lines of the game's output.
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
-}
-
-# Prints the game's output in DIR.out, indented, to explain a failure.
-show_output() {
-    if [ -s "$1.out" ]; then
-        sed 's/^/    | /' "$1.out"
+    if [ -n "$last_capture" ] && [ -f "$last_capture" ]; then
+        make_kept_dir
+        local saved
+        saved="$kept/failure-$failures-$(basename "$last_capture")"
+        cp "$last_capture" "$saved"
+        echo "    capture: $saved"
+    fi
+    if [ -n "$game_dir" ] && [ -s "$game_dir.out" ]; then
+        echo "    the game's last output:"
+        tail -n 15 "$game_dir.out" | sed 's/^/    | /'
     fi
 }
 
@@ -238,10 +300,8 @@ unloadable_message() {
 # shell pattern), "hi.dat" neither read nor written. Run the game in DIR first.
 check_failed_start() {
     local what=$1 dir=$2 message=$3 match=${4:-exact}
-    local ok=true
     if [ "$game_status" != 1 ]; then
         fail "$what: exit code $game_status, expected 1"
-        ok=false
     fi
     local shown
     shown=$(messages_shown)
@@ -249,14 +309,9 @@ check_failed_start() {
     if { [ "$match" = exact ] && [ "$shown" != "$message" ]; } ||
         { [ "$match" = pattern ] && [[ $shown != $message ]]; }; then
         fail "$what: message box showed '$(messages_shown)', expected '$message'"
-        ok=false
     fi
     if ! hi_dat_untouched "$dir"; then
         fail "$what: hi.dat was read or written"
-        ok=false
-    fi
-    if ! $ok; then
-        show_output "$dir"
     fi
 }
 

@@ -11,7 +11,7 @@ dir=$(make_workdir run)
 plant_hi_dat "$dir"
 # harness_start has unset DISPLAY; a crash may leave a core in the working directory.
 ulimit -c unlimited 2>/dev/null || true
-run_game "$dir" 5
+run_game "$dir" 60
 
 message="Error 60: The game library could not start (allegro_init)"
 if ((game_status >= 124)); then
@@ -31,8 +31,4 @@ fi
 if ! hi_dat_untouched "$dir"; then
     fail "hi.dat was read or written"
 fi
-if ((failures > 0)); then
-    show_output "$dir"
-fi
-
 finish

@@ -16,7 +16,7 @@ export ALSA_CONFIG_PATH="$scratch/alsa-none.conf"
 
 dir=$(make_workdir run)
 plant_hi_dat "$dir"
-run_game "$dir" 5
+run_game "$dir" 60
 # The reason is the library's own text, whatever its wording.
 check_failed_start "without a sound device" "$dir" "Error 15: Missing sound sample(s).
 No sound device could be opened: ?*. The game needs one to start: check that a sound device \

@@ -24,13 +24,12 @@ for i in "${!cases[@]}"; do
     fi
 
     start_game "$dir"
-    if ! wait_for_window 10; then
+    if ! wait_for_window 60; then
         fail "$what: no window titled Quasarkin"
         wait_for_game_exit
-        show_output "$dir"
         continue
     fi
-    if ! wait_for_first_frame 10; then
+    if ! wait_for_first_frame 60; then
         fail "$what: no frame shown"
     fi
     capture "$dir.png"
@@ -44,11 +43,9 @@ for i in "${!cases[@]}"; do
     if ! game_alive; then
         fail "$what: the game ended before the key was pressed"
     fi
-    hold_key "$key"
-    wait_for_game_exit
+    hold_until_exit "$key" 60
     if [ "$game_status" != 0 ]; then
         fail "$what: exit code $game_status, expected 0"
-        show_output "$dir"
     fi
     if ! printf '%s' "$after" | cmp -s - "$dir/hi.dat"; then
         fail "$what: hi.dat holds '$(cat "$dir/hi.dat" 2>/dev/null)', expected '$after' without a line end"

@@ -130,12 +130,12 @@ TEST_P(LoopFileTest, RunsOnIntoItsStartWithoutAClick) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, LoopFileTest, ::testing::ValuesIn(loopFiles()), fileName);
 
-struct BadSource {
+struct BadSoundSource {
     const char* text;
     const char* message;  // what parseSoundSource must say, after "bad.sound:"
 };
 
-const BadSource kBadSources[] = {
+const BadSoundSource kBadSoundSources[] = {
     {"wave = sine\n", "1: 'wave' comes before any section"},
     {"[voise]\n", "1: unknown section [voise]: [sound], [instrument NAME] or [voice]"},
     {"[voice]\nwave = sine\nfrequncy = 440 Hz\n", "3: unknown key 'frequncy' in [voice]"},
@@ -161,7 +161,7 @@ const BadSource kBadSources[] = {
 };
 
 TEST(SoundSourceTest, RefusesAFaultNamingItsFileAndLine) {
-    for (const BadSource& bad : kBadSources) {
+    for (const BadSoundSource& bad : kBadSoundSources) {
         SCOPED_TRACE(bad.text);
         SoundSource sound;
         std::string error;

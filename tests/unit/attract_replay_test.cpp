@@ -31,7 +31,7 @@ constexpr long kPassFrames = 1000;
 constexpr long kStartFrame = kPassFrames + 450;
 constexpr long kReplayFrames = kStartFrame + 2;  // and the game's first frame
 
-const char* const kSheetFiles[kSheetCount] = {
+const char* const kSheetPaths[kSheetCount] = {
     asset::kFontFont,    asset::kFontredFont, asset::kFontblueFont,
     asset::kFontgrnFont, asset::kFontyelFont, asset::kFontothFont,
 };
@@ -129,13 +129,6 @@ std::string snapOption() {
     return list.empty() ? "" : " --snap " + list + " --snap-dir .";
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The text of one field's value in a line of the log: a number, a quoted word
 // or a whole list.
 std::string field(const std::string& line, const std::string& name) {
@@ -181,8 +174,8 @@ class AttractReplayTest : public GameTest {
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(kReplayFrames)) << errors;
         installLibrary();
         for (int sheet = 0; sheet < kSheetCount; ++sheet) {
-            sheets[sheet] = load_bitmap(kSheetFiles[sheet], nullptr);
-            ASSERT_NE(sheets[sheet], nullptr) << kSheetFiles[sheet];
+            sheets[sheet] = load_bitmap(kSheetPaths[sheet], nullptr);
+            ASSERT_NE(sheets[sheet], nullptr) << kSheetPaths[sheet];
         }
         logo = load_bitmap(asset::kQuasarkinlogoPicture, nullptr);
         ASSERT_NE(logo, nullptr);

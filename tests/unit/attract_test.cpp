@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attract_pages.h"
+#include "drawing.h"
 #include "fixture.h"
 #include "game/game_state.h"
 #include "screens/attract.h"
@@ -13,12 +14,6 @@
 namespace {
 
 using namespace attract;
-
-// Every cell of every test sheet is filled with its own colour, so a box on the
-// screen tells which sheet and which cell it came from.
-int cellColour(int sheet, int cell) {
-    return makecol(40 * sheet, 4 * cell, 100);
-}
 
 // Every column and row of the test logo has its own colour, and the diagonal is
 // transparent, so a logo copied without the mask, shifted or scaled wrongly shows.
@@ -29,7 +24,7 @@ int logoColour(BITMAP* logo, int column, int row) {
     return makecol((column % 8) * 32, (column / 8) * 16, (row % 31 + 1) * 8);
 }
 
-struct Case {
+struct PictureAt {
     int t;
     Picture picture;
 };
@@ -88,8 +83,8 @@ class AttractTest : public GameTest {
         drawAttractScreen();
     }
 
-    void expectPictures(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
+    void expectPictures(const std::vector<PictureAt>& cases) {
+        for (const PictureAt& c : cases) {
             drawAt(c.t);
             EXPECT_TRUE(showsPicture(game.backBuffer, c.picture, testSheets, game.logo))
                 << "t = " << c.t;
@@ -106,7 +101,7 @@ TEST_F(AttractTest, PresentsLineIsTypedFiveFramesPerStepSkippingFourAndTwelveLet
         {0, 1},   {4, 1},   {5, 2},   {14, 3},  {15, 5},  {19, 5},  {20, 6},
         {49, 11}, {50, 13}, {54, 13}, {55, 14}, {84, 19}, {85, 20}, {89, 20},
     };
-    std::vector<Case> cases;
+    std::vector<PictureAt> cases;
     for (auto [t, characters] : counts) {
         cases.push_back({t, typingPage(characters)});
     }

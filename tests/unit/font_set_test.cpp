@@ -9,6 +9,7 @@
 
 #include "assets/asset_manifest.h"
 #include "assets/font_set.h"
+#include "drawing.h"
 #include "fixture.h"
 #include "game/failure.h"
 #include "game/game_state.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kCell = 16;  // pixels
 // The cells of a sheet from the left, as the glyph table gives them; 0xA9 is the © cell.
 constexpr std::string_view kCells = "ABCDEFGHIJKLMNOPQRSTUVWXYZ .?!+-$%0123456789()\xA9\"";
 static_assert(kCells.size() == kCellCount);
@@ -32,12 +34,6 @@ const std::vector<SheetFile> kSheetFiles = pairWithManifest(AssetKind::fontSheet
 constexpr int kSheetCount = 6;
 constexpr int kPlain = 0;
 constexpr int kRed = 1;
-
-// Every cell of every test sheet has its own colour, so a drawn box shows which
-// sheet and cell it came from.
-int cellColour(int sheet, int cell) {
-    return makecol(40 * sheet, 4 * cell, 100);
-}
 
 // A sheet whose cells are filled with their colours, each but for its top left
 // pixel, which holds the mask colour, so a copy without transparency shows.

@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileText(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 const std::string kGraphicLine = "Error 40: Graphic missing from library.";
 const std::string kSoundLine = "Error 15: Missing sound sample(s).";
 const std::string kPlaceAdvice =
@@ -173,7 +166,7 @@ enum class Damage { missing, empty, cutShort, garbage, wrongFormat };
 constexpr const char* kDamageNames[] = {"missing", "empty", "cutShort", "garbage", "wrongFormat"};
 
 void damage(const std::string& path, bool sound, Damage kind) {
-    const std::string whole = fileText(path.c_str());
+    const std::string whole = fileText(path);
     std::ofstream file;
     if (kind != Damage::missing) {
         file.open(path, std::ios::binary | std::ios::trunc);
