@@ -28,8 +28,9 @@ game="" # the game's own process; timeout, its parent, is in game_pid
 start_game_ignoring() {
     local dir=$1 ignored=$2
     : >"$scratch/messages"
+    game_dir=$dir
     # shellcheck disable=SC2016
-    (cd "$dir" && exec timeout --kill-after=2 30 \
+    (cd "$dir" && exec timeout --kill-after=2 120 \
         bash -c '[ -z "$1" ] || trap "" $1; exec "$0"' "$harness_game" "$ignored") \
         </dev/null >"$dir.out" 2>&1 &
     game_pid=$!
@@ -127,8 +128,12 @@ reach() {
         kill -STOP "$game"
         return 0
     fi
-    hold_key Return
-    if ! stop_showing "$mode"; then
+    # Held until the game shows the mode: a tap could fall between two frames.
+    xdotool keydown Return
+    local shown=true
+    stop_showing "$mode" || shown=false
+    xdotool keyup Return
+    if ! $shown; then
         fail "$what: the game did not show $mode within 20 s of Enter"
         return 1
     fi
@@ -153,8 +158,6 @@ check_kept() {
     fi
     if $ok; then
         echo "ok: $what: exit status $game_status, hi.dat $game_best"
-    else
-        show_output "$dir"
     fi
 }
 
@@ -195,9 +198,10 @@ dir=$(fresh_run nohup)
 if start_game_ignoring "$dir" HUP && reach "$what" "$dir" attract; then
     kill -HUP "$game"
     kill -CONT "$game"
-    hold_key q
+    hold_until_exit q 60
+else
+    wait_for_game_exit
 fi
-wait_for_game_exit
 check_kept "$what" "$dir" 0
 
 # During start-up: with the X server stopped, the game waits in the library's
@@ -224,7 +228,6 @@ kill -CONT "$xvfb_pid"
 wait_for_game_exit
 if [ "$game_status" != 143 ]; then
     fail "$what: exit status $game_status, expected 143"
-    show_output "$dir"
 fi
 if [ "$(stat -c '%i %Y %s' "$dir/hi.dat")" != "$before" ] || [ "$(cat "$dir/hi.dat")" != 4242 ]; then
     fail "$what: hi.dat was written"

@@ -41,7 +41,6 @@ for entry in "${cases[@]}"; do
     start_game "$dir" 90
     if ! wait_for_window 10 || ! wait_for_first_frame 10; then
         fail "$desktop: no frame shown"
-        show_output "$dir"
         stop_xvfb
         continue
     fi
@@ -60,11 +59,9 @@ for entry in "${cases[@]}"; do
         differing=$(compare -metric AE "$expected" "$scratch/last-$desktop.png" null: 2>&1 || true)
         fail "$desktop: no capture matched the title page enlarged ${scale}x (the last differs in $differing pixels)"
     fi
-    hold_key q
-    wait_for_game_exit
+    hold_until_exit q 60
     if [ "$game_status" != 0 ]; then
         fail "$desktop: exit code $game_status after Q, expected 0"
-        show_output "$dir"
     fi
     stop_xvfb
 done

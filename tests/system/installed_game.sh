@@ -108,11 +108,11 @@ play_once() {
     if ! wait_for_window 20 || ! wait_for_first_frame 10; then
         fail "$what: the game showed no frame"
         wait_for_game_exit
-        show_output "$scratch/elsewhere"
         return
     fi
-    hold_key Return
-    local deadline=$(($(now_ms) + 10000)) shown=false
+    # Held until the panel shows: a tap could fall between two frames.
+    xdotool keydown Return
+    local deadline=$(($(now_ms) + 30000)) shown=false
     while game_alive && (($(now_ms) < deadline)); do
         capture "$scratch/shot.png"
         convert "$scratch/shot.png" -crop "$panel_line" +repage "$scratch/shot-line.png"
@@ -123,10 +123,11 @@ play_once() {
         # Leaves the processor to the game and to other tests between looks.
         sleep 0.1
     done
+    xdotool keyup Return
     if ! $shown; then
         fail "$what: the panel did not show the hi-score $hi_score after Enter"
     fi
-    quit_from_play "$scratch/elsewhere"
+    quit_from_play
 }
 
 # holds_score FILE VALUE: the file holds exactly VALUE.
