@@ -49,7 +49,7 @@ start_game_ignoring() {
 
 # The pixels of the message's yellow in the six cells of "READY!".
 ready_pixels() {
-    import -window root -crop 96x16+176+224 -depth 8 rgb:- 2>/dev/null | python3 -c '
+    import -window root -crop 96x16+176+224 -depth 8 rgb:- 2>/dev/null | "$harness_python" -c '
 import sys
 data = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(data), 3)
@@ -73,7 +73,7 @@ wait_for_attract() {
         if ! game_alive || (($(now_ms) > deadline)); then
             return 1
         fi
-        sleep 0.01
+        sleep 0.05
     done
 }
 
@@ -103,6 +103,9 @@ stop_showing() {
             shows "$mode" && return 0
             kill -CONT "$game"
         fi
+        # "READY!" stands for two seconds: looks a tenth of a second apart
+        # find it and what follows, and leave the processor to the game.
+        sleep 0.1
     done
     return 1
 }

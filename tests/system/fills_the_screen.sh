@@ -53,6 +53,9 @@ for entry in "${cases[@]}"; do
             matched=true
             break
         fi
+        # The page holds still for 5 s: a look every quarter second finds it,
+        # and leaves the processor to the game.
+        sleep 0.25
     done
     if ! $matched; then
         capture "$scratch/last-$desktop.png"
