@@ -75,6 +75,6 @@ fi
 mkdir -p "$build/sound-latency"
 cp "$log" "$scratch/keys.log" "$build/sound-latency/"
 laser_frames=$(/usr/bin/python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' \
-    "$root/data/sound/laser.wav")
+    "$root/data/$("$root/tools/asset-path.sh" laser sound)")
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), extra busy processes: $hogs"
 /usr/bin/python3 "$session" analyse "$scratch/keys.log" "$log" "$laser_frames"

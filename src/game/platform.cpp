@@ -23,8 +23,9 @@ const std::chrono::steady_clock::time_point programStart = std::chrono::steady_c
 
 // The library's background thread sleeps a millisecond at a time, and runs
 // its input and sound work once 10 ms have passed. Slack up to 10 ms lets the
-// kernel gather those naps into about one wake-up per run of that work; the
-// sound device holds more than 100 ms, so it never runs dry meanwhile.
+// kernel gather those naps into about one wake-up per run of that work. Each
+// run still comes within about 20 ms, well inside the sound device's 48 ms
+// (tools/measure-sound-latency.sh shows the gaps and any underrun).
 constexpr unsigned long kBackgroundSlackNs = 10000000;
 // The kernel's default: the timer thread wakes once a tick anyway.
 constexpr unsigned long kTimerSlackNs = 50000;

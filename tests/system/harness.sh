@@ -28,6 +28,9 @@ harness_start() {
         echo "usage: $0 GAME_BINARY DATA_DIR" >&2
         exit 2
     fi
+    # The pictures screen_facts compares captures with, looked up once.
+    facts_ship="$harness_data/$(asset_path starship1 picture)"
+    facts_sheet="$harness_data/$(asset_path font font)"
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-system.XXXXXX")
     trap harness_cleanup EXIT
     trap 'exit 130' INT TERM
@@ -179,10 +182,15 @@ capture() {
 harness_python=/usr/bin/python3
 [ -x "$harness_python" ] || harness_python=python3
 
+# The path in DATA_DIR of the asset NAME of KIND, from the manifest.
+asset_path() {
+    "$(dirname "${BASH_SOURCE[0]}")/../../tools/asset-path.sh" "$1" "$2" "$harness_data"
+}
+
 # The facts screen_facts.py reads off capture FILE for each QUERY, one a line.
 screen_facts() {
     "$harness_python" "$(dirname "${BASH_SOURCE[0]}")/screen_facts.py" \
-        "$harness_data/sprites/starship/starship1.bmp" "$harness_data/font/font.bmp" "$@"
+        "$facts_ship" "$facts_sheet" "$@"
 }
 
 # Captures the screen into FILE again and again, for at most SECONDS, until

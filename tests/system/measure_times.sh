@@ -35,7 +35,7 @@ for ((run = 1; run <= runs; run++)); do
     xdotool keyup q
     [ "$game_status" = 0 ] || { echo "run $run: exit code $game_status" >&2; exit 1; }
 
-    rm "$dir/font/fontoth.bmp"
+    rm "$dir/$(asset_path fontoth font)"
     started=$(now_ms)
     run_game "$dir"
     failed=$(($(now_ms) - started))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/asset_manifest.h"
 #include "drawing.h"
 #include "fixture.h"
 #include "game/game_state.h"
@@ -467,8 +468,8 @@ TEST_F(ReplayTest, AStartUpFailureEndsAsTheGameDoes) {
     fs::remove("font");
     EXPECT_EQ(replay("--frames 10"), 1);
     EXPECT_TRUE(contains(fileText("stderr.txt"),
-                         "Error 40: Graphic missing from library.\nCould not load "
-                         "\"font/font.bmp\" from the directory " +
+                         std::string("Error 40: Graphic missing from library.\nCould not load \"") +
+                             asset::kFontFont + "\" from the directory " +
                              fs::current_path().string() + ": there is no such file."))
         << fileText("stderr.txt");
 }
