@@ -11,6 +11,10 @@
 # names another build, GAME another game binary. The logs are kept in
 # BUILD_DIR/sound-latency/.
 # RECORD=FILE.wav also records what the game plays, through ALSA's file plugin.
+# Beside the game, a watcher on each processor notes when it was held up, by
+# other processes or, on a virtual machine, by the host taking the processor
+# away for tens of milliseconds; each underrun is reported with the hold-ups
+# that overlap it.
 # Exits 1 when the device ran dry.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +68,12 @@ log=$scratch/observer.log
 game_pid=$!
 own_pids+=("$game_pid")
 
+stall_logs=()
+for cpu in $(seq 0 $(($(nproc) - 1))); do
+    stall_logs+=("$scratch/stalls-$cpu.log")
+    /usr/bin/python3 "$session" watch "$cpu" $((seconds + 90)) "$scratch/stalls-$cpu.log" &
+    own_pids+=($!)
+done
 /usr/bin/python3 "$session" drive "$seconds" "$scratch/keys.log" "$log"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
@@ -73,8 +83,8 @@ if [ -n "${RECORD:-}" ]; then
     sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 "$scratch/played.raw" "$RECORD"
 fi
 mkdir -p "$build/sound-latency"
-cp "$log" "$scratch/keys.log" "$build/sound-latency/"
+cp "$log" "$scratch/keys.log" "${stall_logs[@]}" "$build/sound-latency/"
 laser_frames=$(/usr/bin/python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' \
     "$root/data/$("$root/tools/asset-path.sh" laser sound)")
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), extra busy processes: $hogs"
-/usr/bin/python3 "$session" analyse "$scratch/keys.log" "$log" "$laser_frames"
+/usr/bin/python3 "$session" analyse "$scratch/keys.log" "$log" "$laser_frames" "${stall_logs[@]}"

@@ -23,12 +23,24 @@ const std::chrono::steady_clock::time_point programStart = std::chrono::steady_c
 
 // The library's background thread sleeps a millisecond at a time, and runs
 // its input and sound work once 10 ms have passed. Slack up to 10 ms lets the
-// kernel gather those naps into about one wake-up per run of that work. Each
-// run still comes within about 20 ms, well inside the sound device's 48 ms
+// kernel gather those naps into about one wake-up per run of that work; each
+// run then comes within about 20 ms. A full sound queue (three blocks, 48 ms)
+// rides that out, but the device starts playing on its first block alone, so
+// the thread keeps its punctual naps until the queue has filled
 // (tools/measure-sound-latency.sh shows the gaps and any underrun).
 constexpr unsigned long kBackgroundSlackNs = 10000000;
-// The kernel's default: the timer thread wakes once a tick anyway.
-constexpr unsigned long kTimerSlackNs = 50000;
+constexpr int kRunsBeforeSlack = 30;
+
+int backgroundRuns = 0;
+
+// Runs on the background thread, which alone can set its own slack.
+void slackenOnceSoundSettles(int /*threaded*/) {
+    if (++backgroundRuns < kRunsBeforeSlack) {
+        return;
+    }
+    prctl(PR_SET_TIMERSLACK, kBackgroundSlackNs, 0, 0, 0);
+    _unix_bg_man->unregister_func(slackenOnceSoundSettles);
+}
 
 struct TickWakeUp {
     sem_t posted;
@@ -53,11 +65,14 @@ void prepareProcess() {
     // half a megabyte. The game reads keys, never typed text, and draws its own
     // letters, so the C locale serves it and keeps that memory free.
     setenv("LC_ALL", "C", 1);
-    prctl(PR_SET_TIMERSLACK, kBackgroundSlackNs, 0, 0, 0);
 }
 
-void prepareTimerThread() {
-    prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+void slackenBackgroundThread() {
+    // Only the library's X11 system driver has a background thread.
+    if (_unix_bg_man != nullptr) {
+        backgroundRuns = 0;
+        _unix_bg_man->register_func(slackenOnceSoundSettles);
+    }
 }
 
 void returnFreeMemory() {

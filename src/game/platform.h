@@ -8,11 +8,11 @@
 
 namespace platform {
 
-// Settles the process for the library, before it starts: the C locale, and
-// the timer slack that the library's background thread inherits.
+// Settles the process for the library, before it starts: the C locale.
 void prepareProcess();
-// Before the library's timer starts: the slack its thread inherits.
-void prepareTimerThread();
+// Once the sound device is open: lets the library's background thread nap
+// with timer slack, fewer wake-ups, after its first 300 ms.
+void slackenBackgroundThread();
 // Gives the memory that start-up used and freed again back to the system, so
 // that it does not stay resident for the whole game.
 void returnFreeMemory();

@@ -52,7 +52,6 @@ void buildGame() {
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
-    platform::prepareTimerThread();
     require(install_timer() == 0, kTimerFailed);
     require(openDisplay(), kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
@@ -71,6 +70,7 @@ void buildGame() {
     }
     game.fireLatch = false;
     game.soundBank.startUp();
+    platform::slackenBackgroundThread();
     game.fontSet.startUp();
     game.horizonLines.startUp();
     game.starfield.startUp();

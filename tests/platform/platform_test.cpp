@@ -1,8 +1,13 @@
-// The real clock and frame wait, which every other test replaces with a script.
+// The real clock, frame wait and background thread's slack, which every other
+// test replaces with a script.
 #include "game/platform.h"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <xalleg.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -79,6 +84,49 @@ TEST(PlatformWaitTest, TicksRaisedBeforeTheWaitCountAsOne) {
     platform::waitForTick(tick);
     EXPECT_GE(waitForTickRaisedAfter(tick, 40), 39);
     EXPECT_FALSE(tick.load());
+}
+
+// The slack the library's background thread had on each of its runs, as it
+// reads it itself.
+constexpr int kRunsWatched = 45;
+std::array<std::atomic<unsigned long>, kRunsWatched> slackOnRun{};
+std::atomic<int> runsSeen{0};
+
+void watchSlack(int /*threaded*/) {
+    int run = runsSeen.load();
+    if (run < kRunsWatched) {
+        slackOnRun[run] = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+        runsSeen = run + 1;
+    }
+}
+
+// The device starts on its first sound block and must get the next ones in
+// time: the thread naps punctually until its queue has filled, then slackens.
+TEST(PlatformBackgroundTest, KeepsPunctualNapsWhileTheSoundQueueFillsThenSlackens) {
+    ASSERT_EQ(_unix_bg_man, nullptr);
+    platform::slackenBackgroundThread();  // no background thread: nothing to do
+
+    const auto inherited = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+    ASSERT_LT(inherited, 1000000ul) << "the test starts from a punctual thread";
+    _unix_bg_man = &_bg_man_pthreads;
+    ASSERT_EQ(_unix_bg_man->init(), 0);
+    // Both begin on the same run, the watch first.
+    _unix_bg_man->disable_interrupts();
+    _unix_bg_man->register_func(watchSlack);
+    platform::slackenBackgroundThread();
+    _unix_bg_man->enable_interrupts();
+    Clock::time_point start = Clock::now();
+    while (runsSeen.load() < kRunsWatched && msSince(start) < 60000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _unix_bg_man->unregister_func(watchSlack);
+    _unix_bg_man->exit();
+    _unix_bg_man = nullptr;
+
+    ASSERT_EQ(runsSeen.load(), kRunsWatched);
+    for (int run = 0; run < kRunsWatched; ++run) {
+        EXPECT_EQ(slackOnRun[run].load(), run < 30 ? inherited : 10000000ul) << "run " << run;
+    }
 }
 
 }  // namespace

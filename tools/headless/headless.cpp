@@ -103,7 +103,7 @@ void dropMemoryScreen() {
 namespace platform {
 
 void prepareProcess() {}
-void prepareTimerThread() {}
+void slackenBackgroundThread() {}
 void returnFreeMemory() {}
 
 int clock() {

@@ -5,10 +5,16 @@
       waits until the game has opened its sound device, then for SECONDS
       starts games with Enter, steers left and right and taps fire, writing
       each fire press to KEY_LOG with its monotonic time.
-  session.py analyse KEY_LOG OBSERVER_LOG LASER_LENGTH
+  session.py watch CPU SECONDS STALL_LOG
+      on processor CPU alone, naps 2 ms at a time and notes each nap that ends
+      more than 15 ms late: that processor was held from it (by other
+      processes, or by a virtual machine's host), not by the game.
+  session.py analyse KEY_LOG OBSERVER_LOG LASER_LENGTH [STALL_LOG...]
       prints the device's buffer, underruns, gaps and the time from each fire
-      press to the first block that carries the laser.
+      press to the first block that carries the laser; with stall logs, the
+      watchers held up while each underrun came about.
 """
+import os
 import statistics
 import subprocess
 import sys
@@ -66,6 +72,34 @@ def drive(seconds, key_log, observer_log):
         xdotool("keyup", steer[0])
 
 
+NAP = 0.002
+LATE = 0.015
+
+
+def watch(cpu, seconds, stall_log):
+    os.sched_setaffinity(0, {cpu})
+    end = time.monotonic() + seconds
+    before = time.monotonic()
+    with open(stall_log, "w") as stalls:
+        while before < end:
+            time.sleep(NAP)
+            now = time.monotonic()
+            if now - before > NAP + LATE:
+                stalls.write(f"stall {cpu} {before + NAP:.6f} {now:.6f}\n")
+                stalls.flush()
+            before = now
+
+
+def read_stalls(paths):
+    stalls = []
+    for path in paths:
+        with open(path) as log:
+            for line in log:
+                f = line.split()
+                stalls.append((int(f[1]), float(f[2]), float(f[3])))
+    return stalls
+
+
 def read_observer(path):
     hw, writes, plays, underruns = None, [], [], []
     with open(path) as log:
@@ -90,7 +124,7 @@ def describe(name, values):
             f"max {ms[-1]:.1f} ms (n={len(ms)})")
 
 
-def analyse(key_log, observer_log, laser_length):
+def analyse(key_log, observer_log, laser_length, stall_logs):
     hw, writes, plays, underruns = read_observer(observer_log)
     if hw is None or len(writes) < 2:
         sys.exit("the observer log holds no device or no blocks")
@@ -106,6 +140,20 @@ def analyse(key_log, observer_log, laser_length):
           f"{f' (longest dry {max(u[1] for u in underruns):.1f} ms)' if underruns else ''}, "
           f"largest gap between blocks {max(gaps) * 1000:.1f} ms, "
           f"least queued when a block arrived {least:.1f} ms")
+    if stall_logs:
+        stalls = read_stalls(stall_logs)
+        print(f"the watchers on each processor held up over 15 ms: {len(stalls)} times, "
+              f"longest {max((b - a for _, a, b in stalls), default=0) * 1000:.1f} ms")
+    for at, dry in underruns:
+        last = max((w[0] for w in writes if w[0] < at), default=at)
+        line = f"  underrun at {at - writes[0][0]:.1f} s: dry {dry:.1f} ms, {(at - last) * 1000:.1f} ms after the block before"
+        if stall_logs:
+            # The stretch in which the block that came too late was due.
+            held = [(cpu, b - a) for cpu, a, b in stalls if a < at and b > last]
+            line += (", a watcher held up meanwhile: " + ", ".join(
+                f"cpu{cpu} {length * 1000:.0f} ms" for cpu, length in held)) if held else \
+                ", no watcher held up meanwhile"
+        print(line)
     presses = []
     with open(key_log) as keys:
         for line in keys:
@@ -141,7 +189,9 @@ def analyse(key_log, observer_log, laser_length):
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "drive":
         drive(float(sys.argv[2]), sys.argv[3], sys.argv[4])
-    elif len(sys.argv) == 5 and sys.argv[1] == "analyse":
-        sys.exit(analyse(sys.argv[2], sys.argv[3], int(sys.argv[4])))
+    elif len(sys.argv) == 5 and sys.argv[1] == "watch":
+        watch(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4])
+    elif len(sys.argv) >= 5 and sys.argv[1] == "analyse":
+        sys.exit(analyse(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]))
     else:
         sys.exit(__doc__)
