@@ -49,11 +49,8 @@ start_game_ignoring() {
 
 # The pixels of the message's yellow in the six cells of "READY!".
 ready_pixels() {
-    import -window root -crop 96x16+176+224 -depth 8 rgb:- 2>/dev/null | "$harness_python" -c '
-import sys
-data = sys.stdin.buffer.read()
-print(sum(1 for i in range(0, len(data), 3)
-          if data[i] >= 200 and data[i + 1] >= 140 and data[i + 2] <= 100))'
+    import -window root -crop 96x16+176+224 -depth 8 rgb:- 2>/dev/null | od -An -v -tu1 -w3 |
+        awk '$1 >= 200 && $2 >= 140 && $3 <= 100 { n++ } END { print n + 0 }'
 }
 
 # Whether the screen shows an attract frame: the game's window over the white

@@ -19,7 +19,8 @@ dir=$(make_workdir replay)
 title="$scratch/$title_frame.bmp"
 
 rgb_hash() { convert "$1" -depth 8 rgb:- | md5sum; }
-screen_rgb_hash() { xwd -root -silent | convert xwd:- -depth 8 rgb:- | md5sum; }
+# The screen dump FILE as ImageMagick reads it.
+screen_rgb_hash() { convert "xwd:$1" -depth 8 rgb:- | md5sum; }
 
 # desktop, scale
 cases=(
@@ -47,19 +48,24 @@ for entry in "${cases[@]}"; do
     # The first pass of the title page comes some 7 s after start-up; two whole
     # passes of the attract sequence are given to it.
     matched=false
+    before=""
     deadline=$(($(now_ms) + 40000))
     while game_alive && (($(now_ms) < deadline)); do
-        if [ "$(screen_rgb_hash)" = "$want" ]; then
+        xwd -root -silent >"$scratch/screen.xwd"
+        # Only a screen that held still since the last look is compared.
+        now=$(md5sum <"$scratch/screen.xwd")
+        if [ "$now" = "$before" ] && [ "$(screen_rgb_hash "$scratch/screen.xwd")" = "$want" ]; then
             matched=true
             break
         fi
-        # The page holds still for 5 s: a look every quarter second finds it,
-        # and leaves the processor to the game.
-        sleep 0.25
+        before=$now
+        # The page holds still for 5 s: a look every half second finds it
+        # still, and leaves the processor to the game.
+        sleep 0.5
     done
     if ! $matched; then
-        capture "$scratch/last-$desktop.png"
-        differing=$(compare -metric AE "$expected" "$scratch/last-$desktop.png" null: 2>&1 || true)
+        capture "$scratch/last-$desktop.ppm"
+        differing=$(compare -metric AE "$expected" "$scratch/last-$desktop.ppm" null: 2>&1 || true)
         fail "$desktop: no capture matched the title page enlarged ${scale}x (the last differs in $differing pixels)"
     fi
     hold_until_exit q 60

@@ -28,7 +28,7 @@ fi
 game=$(pgrep -P "$game_pid" | head -n 1)
 # Enter, held until "READY!" is over and the ship shows on its row.
 xdotool keydown Return
-poll "$scratch/play.png" 60 ship 0 || fail "no ship on its row within 60 s of Enter"
+poll "$scratch/play.ppm" 60 ship 0 || fail "no ship on its row within 60 s of Enter"
 xdotool keyup Return
 
 # Fields 14 and 15 of /proc/PID/stat: user and system time, in clock ticks.

@@ -28,10 +28,12 @@ harness_start() {
         echo "usage: $0 GAME_BINARY DATA_DIR" >&2
         exit 2
     fi
-    # The pictures screen_facts compares captures with, looked up once.
-    facts_ship="$harness_data/$(asset_path starship1 picture)"
-    facts_sheet="$harness_data/$(asset_path font font)"
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-system.XXXXXX")
+    # The pictures screen_facts compares captures with, as it reads them fastest.
+    facts_ship=$scratch/ship.ppm
+    facts_sheet=$scratch/font.ppm
+    convert "$harness_data/$(asset_path starship1 picture)" -depth 8 "ppm:$facts_ship"
+    convert "$harness_data/$(asset_path font font)" -depth 8 "ppm:$facts_sheet"
     trap harness_cleanup EXIT
     trap 'exit 130' INT TERM
 
@@ -74,7 +76,7 @@ make_kept_dir() {
 
 keep_evidence() {
     make_kept_dir
-    find "$scratch" -maxdepth 1 \( -name '*.png' -o -name '*.out' -o -name messages \
+    find "$scratch" -maxdepth 1 \( -name '*.png' -o -name '*.ppm' -o -name '*.out' -o -name messages \
         -o -name xvfb.log \) -exec cp {} "$kept" \; 2>/dev/null || true
     echo "kept the captures and the game's output in $kept"
 }
@@ -172,8 +174,10 @@ wait_for_first_frame() {
     done
 }
 
+# Captures the screen into FILE, a PPM: screen_facts reads it without a
+# conversion, and ImageMagick and picture viewers open it.
 capture() {
-    import -window root "$1"
+    import -window root -depth 8 "ppm:$1"
     last_capture=$1
 }
 
@@ -208,6 +212,9 @@ poll() {
         if ! game_alive || (($(now_ms) > deadline)); then
             return 1
         fi
+        # Twenty looks a second see every change that lasts three frames or
+        # more, and leave the processor to the game.
+        sleep 0.05
     done
 }
 

@@ -114,8 +114,8 @@ play_once() {
     xdotool keydown Return
     local deadline=$(($(now_ms) + 30000)) shown=false
     while game_alive && (($(now_ms) < deadline)); do
-        capture "$scratch/shot.png"
-        convert "$scratch/shot.png" -crop "$panel_line" +repage "$scratch/shot-line.png"
+        capture "$scratch/shot.ppm"
+        convert "$scratch/shot.ppm" -crop "$panel_line" +repage "$scratch/shot-line.png"
         if same_picture "$scratch/shot-line.png" "$scratch/hi-score-$hi_score.png"; then
             shown=true
             break

@@ -28,11 +28,11 @@ fi
 message=yellow:176:224:96:16
 xdotool keydown Return
 ready=false
-poll "$scratch/ready.png" 60 "$message" 100 && ready=true
+poll "$scratch/ready.ppm" 60 "$message" 100 && ready=true
 xdotool keyup Return
 if $ready; then
     read -r -d '' field cells divider red green yellow numbers score hi_score <<<"$(screen_facts \
-        "$scratch/ready.png" any:0:0:448:480 any:176:224:96:16 purple:448:0:2:480 \
+        "$scratch/ready.ppm" any:0:0:448:480 any:176:224:96:16 purple:448:0:2:480 \
         red:464:32:48:16 green:464:80:128:16 yellow:464:160:80:16 any:464:48:176:144 \
         number:464:48 number:464:96)" || true
     if ((field != cells)); then
@@ -54,7 +54,7 @@ fi
 
 # The ship enters at x 304 once the message is over, and Left, held, moves it
 # left until the screen shows it 64 pixels or more from where it entered.
-if poll "$scratch/entered.png" 60 ship 0; then
+if poll "$scratch/entered.ppm" 60 ship 0; then
     if ((seen != start_x)); then
         fail "the ship entered at x $seen, expected $start_x"
     fi
@@ -62,8 +62,8 @@ if poll "$scratch/entered.png" 60 ship 0; then
     deadline=$(($(now_ms) + 60000))
     moved=false
     while game_alive && (($(now_ms) < deadline)); do
-        capture "$scratch/left.png"
-        seen=$(screen_facts "$scratch/left.png" ship)
+        capture "$scratch/left.ppm"
+        seen=$(screen_facts "$scratch/left.ppm" ship)
         # The ship may have been lost meanwhile (-1); it comes back where it was lost.
         if ((seen >= 0 && seen <= start_x - 64)); then
             moved=true
@@ -80,12 +80,12 @@ fi
 
 # Left Control, held, launches one shot: two beams 32 pixels apart.
 xdotool keydown Control_L
-poll "$scratch/fire.png" 60 beams 1 || fail "no laser beams above the ship within 60 s of left Control"
+poll "$scratch/fire.ppm" 60 beams 1 || fail "no laser beams above the ship within 60 s of left Control"
 xdotool keyup Control_L
 
 # A UFO comes down from the horizon about once a second at level 1.
-if ! poll "$scratch/ufo.png" 60 hull:0:240:448:240 60 ||
-    (($(screen_facts "$scratch/ufo.png" dome:0:240:448:240) < 20)); then
+if ! poll "$scratch/ufo.ppm" 60 hull:0:240:448:240 60 ||
+    (($(screen_facts "$scratch/ufo.ppm" dome:0:240:448:240) < 20)); then
     fail "no UFO between y 240 and 480 within 60 s"
 fi
 
@@ -107,13 +107,13 @@ firing=$!
 deadline=$(($(now_ms) + 240000))
 score=0
 while ((score <= 0)) && (($(now_ms) < deadline)) && game_alive; do
-    capture "$scratch/hunt.png"
-    read -r -d '' ship ufo score divider <<<"$(screen_facts "$scratch/hunt.png" ship ufo \
+    capture "$scratch/hunt.ppm"
+    read -r -d '' ship ufo score divider <<<"$(screen_facts "$scratch/hunt.ppm" ship ufo \
         number:464:48 purple:448:0:2:480)" || true
     if ((divider < 480)); then
         # No side panel: the game is over and the title pages show.
         xdotool keydown Return
-        poll "$scratch/again.png" 60 ship 0 || true
+        poll "$scratch/again.ppm" 60 ship 0 || true
         xdotool keyup Return
         continue
     fi
@@ -139,8 +139,8 @@ fi
 
 # With the shots in flight spent, the panel's hi-score is the score to beat.
 shown_best=-1
-if poll "$scratch/spent.png" 60 spent 1; then
-    shown_best=$(screen_facts "$scratch/spent.png" number:464:96)
+if poll "$scratch/spent.ppm" 60 spent 1; then
+    shown_best=$(screen_facts "$scratch/spent.ppm" number:464:96)
 fi
 if ((shown_best <= planted_hi_score || shown_best % 100 != 0)); then
     fail "the panel's hi-score reads $shown_best after a hit, the file held $planted_hi_score"

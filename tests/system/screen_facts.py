@@ -10,6 +10,7 @@ ship, else 0), or "spent" (1 when no shot shows there, else 0), or "ufo" (the ce
 and the ship, -1 when there is none), or "number:X:Y" (the decimal number whose
 16-pixel cells start there, -1 when they hold no digits).
 """
+import re
 import subprocess
 import sys
 
@@ -33,7 +34,17 @@ CLASSES = {
 }
 
 
+PPM_HEADER = re.compile(rb"P6\s+(\d+)\s+(\d+)\s+255\s")
+
+
 def pixels(path):
+    """The 8-bit RGB of a picture: read straight from an 8-bit PPM, as the
+    harness captures and keeps its pictures, else through ImageMagick."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = PPM_HEADER.match(data)
+    if header:
+        return data[header.end():]
     return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                           capture_output=True).stdout
 

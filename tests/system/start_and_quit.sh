@@ -32,10 +32,10 @@ for i in "${!cases[@]}"; do
     if ! wait_for_first_frame 60; then
         fail "$what: no frame shown"
     fi
-    capture "$dir.png"
+    capture "$dir.ppm"
     # The attract screen is mostly black, the empty root white: a dark capture
     # shows the game's frame covering the screen.
-    read -r size brightness < <(identify -format '%wx%h %[fx:mean]\n' "$dir.png") || true
+    read -r size brightness < <(identify -format '%wx%h %[fx:mean]\n' "$dir.ppm") || true
     if [ "$size" != 640x480 ] || ! awk -v b="$brightness" 'BEGIN { exit !(b != "" && b < 0.5) }'; then
         fail "$what: capture is $size of mean brightness $brightness, expected 640x480 and dark"
     fi
