@@ -28,6 +28,12 @@ if [ ! -x "$game" ] || [ ! -f "$observer" ]; then
     echo "build first: cmake --build build --target quasarkin quasarkin-sound-observer" >&2
     exit 2
 fi
+for tool in Xvfb xdotool sox; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing: tools/install-deps.sh test installs it" >&2
+        exit 2
+    fi
+done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-sound.XXXXXX")
 own_pids=()
