@@ -28,17 +28,14 @@ const std::chrono::steady_clock::time_point programStart = std::chrono::steady_c
 // rides that out, but the device starts playing on its first block alone, so
 // the thread keeps its punctual naps until the queue has filled
 // (tools/measure-sound-latency.sh shows the gaps and any underrun).
-constexpr unsigned long kBackgroundSlackNs = 10000000;
-constexpr int kRunsBeforeSlack = 30;
-
 int backgroundRuns = 0;
 
 // Runs on the background thread, which alone can set its own slack.
 void slackenOnceSoundSettles(int /*threaded*/) {
-    if (++backgroundRuns < kRunsBeforeSlack) {
+    if (++backgroundRuns < platform::kBackgroundRunsBeforeSlack) {
         return;
     }
-    prctl(PR_SET_TIMERSLACK, kBackgroundSlackNs, 0, 0, 0);
+    prctl(PR_SET_TIMERSLACK, platform::kBackgroundSlackNs, 0, 0, 0);
     _unix_bg_man->unregister_func(slackenOnceSoundSettles);
 }
 

@@ -13,6 +13,9 @@ void prepareProcess();
 // Once the sound device is open: lets the library's background thread nap
 // with timer slack, fewer wake-ups, after its first 300 ms.
 void slackenBackgroundThread();
+// That slack, and the runs of the thread's 10 ms work that come before it.
+constexpr unsigned long kBackgroundSlackNs = 10000000;
+constexpr int kBackgroundRunsBeforeSlack = 30;
 // Gives the memory that start-up used and freed again back to the system, so
 // that it does not stay resident for the whole game.
 void returnFreeMemory();

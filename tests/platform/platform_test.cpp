@@ -88,7 +88,7 @@ TEST(PlatformWaitTest, TicksRaisedBeforeTheWaitCountAsOne) {
 
 // The slack the library's background thread had on each of its runs, as it
 // reads it itself.
-constexpr int kRunsWatched = 45;
+constexpr int kRunsWatched = platform::kBackgroundRunsBeforeSlack + 15;
 std::array<std::atomic<unsigned long>, kRunsWatched> slackOnRun{};
 std::atomic<int> runsSeen{0};
 
@@ -125,7 +125,10 @@ TEST(PlatformBackgroundTest, KeepsPunctualNapsWhileTheSoundQueueFillsThenSlacken
 
     ASSERT_EQ(runsSeen.load(), kRunsWatched);
     for (int run = 0; run < kRunsWatched; ++run) {
-        EXPECT_EQ(slackOnRun[run].load(), run < 30 ? inherited : 10000000ul) << "run " << run;
+        EXPECT_EQ(slackOnRun[run].load(), run < platform::kBackgroundRunsBeforeSlack
+                                              ? inherited
+                                              : platform::kBackgroundSlackNs)
+            << "run " << run;
     }
 }
 
