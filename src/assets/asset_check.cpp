@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/failure.h"
+#include "platform/failure.h"
 
 namespace {
 

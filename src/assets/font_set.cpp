@@ -6,7 +6,7 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
-#include "game/failure.h"
+#include "platform/failure.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
-#include "game/failure.h"
+#include "platform/failure.h"
+#include "platform/sound_device.h"
 
 namespace {
 
@@ -13,12 +14,6 @@ constexpr int kBackgroundVolume = 20;  // quiet under the effects
 constexpr int kCentre = 128;
 constexpr int kOwnPitch = 1000;
 constexpr int kDigitalVoices = 6;
-constexpr int kMidiVoices = 1;
-// The sound driver's buffer, 47.9 ms at 44100 Hz instead of the library's 116 ms.
-// Its thread writes one fragment each time it wakes, every 10 ms and later under
-// load: a fragment of 16 ms keeps ahead, and two more cover a late wake.
-constexpr int kFragmentFrames = 704;
-constexpr int kFragments = 3;
 
 struct SampleFile {
     SAMPLE* SoundBank::*field;
@@ -55,11 +50,7 @@ void SoundBank::startUp() {
         }
     }
     backgroundPlaying = false;
-    reserve_voices(kDigitalVoices, kMidiVoices);
-    set_config_int("sound", "alsa_fragsize", kFragmentFrames);
-    set_config_int("sound", "alsa_numfrags", kFragments);
-    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
-        noteNoSoundDevice();
+    if (!openSoundDevice(kDigitalVoices)) {
         throw kSoundMissing;
     }
     set_volume(volume, 0);
@@ -74,7 +65,7 @@ void SoundBank::shutDown() {
         destroy_sample(this->*field);
         this->*field = nullptr;
     }
-    remove_sound();
+    closeSoundDevice();
 }
 
 void SoundBank::play(SAMPLE* sample) {

@@ -1,7 +1,7 @@
 #include "field/sprite_loading.h"
 
 #include "assets/sprite_library.h"
-#include "game/failure.h"
+#include "platform/failure.h"
 
 void loadSpriteGroup(SpriteLibrary& library, const char* const* paths, BITMAP** bitmaps,
                      std::size_t count) {

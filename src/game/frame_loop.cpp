@@ -5,11 +5,12 @@
 #include "field/collisions.h"
 #include "field/scoring.h"
 #include "field/wave.h"
-#include "game/display.h"
-#include "game/endings.h"
 #include "game/game_state.h"
 #include "game/lives.h"
-#include "game/platform.h"
+#include "platform/display.h"
+#include "platform/endings.h"
+#include "platform/input.h"
+#include "platform/system.h"
 #include "screens/attract.h"
 #include "screens/side_panel.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 bool exitKeyDown() {
     return key[KEY_Q] || key[KEY_X];
-}
-
-void pollInput() {
-    poll_keyboard();
-    poll_joystick();
 }
 
 // Ends every play and between-lives frame.
@@ -39,6 +35,9 @@ void runFrameLoop() {
 }
 
 FrameKind runFramePass() {
+    // The wait comes first, so that the frame reads the keys just after the
+    // tick and its picture is shown as soon as it is drawn.
+    platform::waitForTick(game.tick);
     FrameKind kind;
     if (game.attractMode) {
         kind = FrameKind::attract;
@@ -94,8 +93,7 @@ void playFrame() {
 }
 
 void finishFrame() {
-    platform::waitForTick(game.tick);
-    showFrame();
+    showFrame(game.backBuffer, game.enlargement);
 }
 
 void startNewGame() {

@@ -8,7 +8,8 @@ constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
 
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
-// One pass of the loop: the frame the game state calls for, then the frame end.
+// One pass of the loop: the wait for the tick, the frame the game state calls
+// for, then the frame end.
 FrameKind runFramePass();
 
 // Each frame runs its slots in a fixed order; docs/architecture.md lists them
@@ -16,7 +17,7 @@ FrameKind runFramePass();
 void attractFrame();
 void betweenLivesFrame();
 void playFrame();
-// The frame end: wait for the tick, then the back buffer to the screen.
+// The frame end: the back buffer to the screen, at once.
 void finishFrame();
 // The new game event, raised by the attract frame's start test.
 void startNewGame();

@@ -10,7 +10,7 @@
 #include "field/claw.h"
 #include "field/starship.h"
 #include "field/ufo.h"
-#include "game/enlargement.h"
+#include "platform/enlargement.h"
 #include "screens/backdrop.h"
 
 struct BITMAP;

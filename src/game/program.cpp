@@ -1,9 +1,10 @@
 #include "game/program.h"
 
-#include "game/endings.h"
-#include "game/failure.h"
 #include "game/frame_loop.h"
+#include "game/game_state.h"
 #include "game/startup.h"
+#include "platform/endings.h"
+#include "platform/failure.h"
 #include "store/hi_score.h"
 
 int runProgram() {
@@ -11,7 +12,7 @@ int runProgram() {
         startUp();
         runFrameLoop();
         shutDown();
-        writeHiScore();
+        writeHiScore(game.hiScore);
         return endedRunStatus();
     } catch (int code) {
         reportStartupFailure(code);

@@ -8,12 +8,13 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
-#include "game/display.h"
-#include "game/endings.h"
-#include "game/failure.h"
 #include "game/game_state.h"
 #include "game/geometry.h"
-#include "game/platform.h"
+#include "platform/display.h"
+#include "platform/endings.h"
+#include "platform/failure.h"
+#include "platform/system.h"
+#include "platform/timer.h"
 #include "screens/attract.h"
 #include "store/hi_score.h"
 
@@ -33,27 +34,28 @@ BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
 
 }  // namespace
 
-void onTimerTick() {
-    platform::raiseTick(game.tick);
-}
-END_OF_FUNCTION(onTimerTick)
-
 namespace {
+
+// What a lost X server leaves to keep: the best score, as far as the frame in
+// progress has counted it.
+void keepBestScore() {
+    writeHiScore(game.hiScore);
+}
 
 void buildGame() {
     takeOverEndings();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    platform::prepareProcess();
+    require(platform::libraryIsBuiltForRelease(), kWrongLibraryRelease);
     const bool libraryStarted = allegro_init() == 0;
     endingSignalsAfterLibraryStart();
     require(libraryStarted, kLibraryFailed);
-    set_color_depth(16);
+    set_color_depth(kPictureDepth);
     set_color_conversion(COLORCONV_24_TO_16);
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
     require(install_timer() == 0, kTimerFailed);
-    require(openDisplay(), kScreenFailed);
+    require(openDisplay(kScreenWidthPixels, kScreenHeightPixels, game.enlargement), kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
 
@@ -70,7 +72,6 @@ void buildGame() {
     }
     game.fireLatch = false;
     game.soundBank.startUp();
-    platform::slackenBackgroundThread();
     game.fontSet.startUp();
     game.horizonLines.startUp();
     game.starfield.startUp();
@@ -81,12 +82,10 @@ void buildGame() {
     game.attractMode = true;
     game.attractCounter = 0;
     game.messageCounter = 0;
-    readHiScore();
+    game.hiScore = readHiScore(game.hiScore);
     platform::returnFreeMemory();
 
-    LOCK_VARIABLE(game.tick);
-    LOCK_FUNCTION(onTimerTick);
-    require(install_int_ex(onTimerTick, BPS_TO_TIMER(kFramesPerSecond)) == 0, kTimerTickFailed);
+    require(startTicks(game.tick, kFramesPerSecond), kTimerTickFailed);
     // Ended before the game ran, it has no score to keep: "hi.dat" stays as it was.
     require(endingSignal() == 0, kSignalDuringStartUp);
 }
@@ -100,11 +99,11 @@ void startUp() {
     } catch (const std::bad_alloc&) {
         throw kOutOfMemory;
     }
-    keepScoreIfDisplayLost();
+    keepScoreIfDisplayLost(keepBestScore);
 }
 
 void shutDown() {
-    remove_int(onTimerTick);
+    stopTicks();
     game.starship.shutDown(game.spriteLibrary);
     for (Ufo& ufo : game.ufos) {
         ufo.shutDown(game.spriteLibrary);
@@ -119,7 +118,7 @@ void shutDown() {
     destroy_bitmap(game.livesIcon);
     destroy_bitmap(game.logo);
     destroy_bitmap(game.backBuffer);
-    closeDisplay();
+    closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
     game.backBuffer = nullptr;

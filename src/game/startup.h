@@ -7,5 +7,3 @@
 void startUp();
 // Everything start-up built, given back; the hi-score is written by the caller.
 void shutDown();
-// The 60 Hz timer callback: it only raises the tick.
-void onTimerTick();

@@ -5,7 +5,7 @@
 #include "assets/number_text.h"
 #include "game/game_state.h"
 #include "game/geometry.h"
-#include "game/platform.h"
+#include "platform/system.h"
 
 namespace {
 

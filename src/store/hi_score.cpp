@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "game/game_state.h"
-
 namespace {
 
 constexpr const char* kHiScorePath = "hi.dat";
@@ -78,7 +76,7 @@ std::optional<int> parseHiScore(std::string_view text) {
         [&]() -> int { return i < text.size() ? static_cast<unsigned char>(text[i++]) : EOF; });
 }
 
-void readHiScore() {
+int readHiScore(int current) {
     // Without waiting: a pipe under the name would otherwise hold start-up until
     // something writes to it. Only a regular file can hold the score.
     int fd = ::open(kHiScorePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -87,8 +85,7 @@ void readHiScore() {
         if (fd >= 0) {
             ::close(fd);
         }
-        game.hiScore = kMissingFileHiScore;
-        return;
+        return kMissingFileHiScore;
     }
     char buffer[16 * 1024];
     std::size_t filled = 0;
@@ -114,13 +111,12 @@ void readHiScore() {
     });
     ::close(fd);
     if (failed) {
-        game.hiScore = kMissingFileHiScore;  // as good as missing
-    } else if (value && !overLimit) {
-        game.hiScore = *value;
+        return kMissingFileHiScore;  // as good as missing
     }
+    return value && !overLimit ? *value : current;
 }
 
-void writeHiScore() {
+void writeHiScore(int hiScore) {
     struct stat old {};
     bool replacing = ::stat(kHiScorePath, &old) == 0;
     // A file we may read but not write keeps its content, as it would if we
@@ -129,7 +125,7 @@ void writeHiScore() {
         return;
     }
     char text[16];
-    int length = std::snprintf(text, sizeof text, "%d", game.hiScore);
+    int length = std::snprintf(text, sizeof text, "%d", hiScore);
     // A leftover of an earlier run goes first; O_EXCL then makes sure the new
     // file is our own and no link planted under its name is followed.
     ::unlink(kTemporaryPath);

@@ -9,8 +9,9 @@
 // number or it lies outside the signed 32-bit range.
 std::optional<int> parseHiScore(std::string_view text);
 
-// Sets game.hiScore: 10000 when the file cannot be opened or read or is no
-// regular file, unchanged when it holds no usable number in its first 16 MiB.
-void readHiScore();
-// Replaces the file whole or not at all: on any failure the old file stays.
-void writeHiScore();
+// The best score the file holds: 10000 when it cannot be opened or read or is
+// no regular file, `current` when it holds no usable number in its first 16 MiB.
+int readHiScore(int current);
+// Replaces the file with `hiScore`, whole or not at all: on any failure the
+// old file stays.
+void writeHiScore(int hiScore);

@@ -4,11 +4,11 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include "game/enlargement.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/startup.h"
 #include "headless.h"
+#include "platform/enlargement.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_state.h"
 #include "store/hi_score.h"
 
 namespace {
@@ -46,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* file = std::fopen("hi.dat", "wb");
     check(file != nullptr && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
           "cannot write hi.dat");
-    game.hiScore = 0;  // its value when start-up reads the file
-    readHiScore();
-    check(game.hiScore == expected.value_or(0), "the file read otherwise than the text");
+    // 0: its value when start-up reads the file.
+    check(readHiScore(0) == expected.value_or(0), "the file read otherwise than the text");
     return 0;
 }

@@ -1,6 +1,6 @@
 // The real clock, frame wait and background thread's slack, which every other
 // test replaces with a script.
-#include "game/platform.h"
+#include "platform/system.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -44,7 +44,29 @@ TEST(PlatformClockTest, NeverGoesBackwards) {
     }
 }
 
-// How long the frame end waits when another thread raises the tick after
+// The internals the platform uses are those of one release: any other, older,
+// newer or only alike in its first digits, is turned away.
+TEST(PlatformLibraryTest, OnlyTheReleaseBuiltForIsTakenForIt) {
+    struct Case {
+        const char* id;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Allegro " ALLEGRO_VERSION_STR ", Unix", true},
+        {"Allegro 4.4.2, Unix", false},
+        {"Allegro 4.2.3, Unix", false},
+        {"Allegro " ALLEGRO_VERSION_STR "1, Unix", false},
+        {"Allegro " ALLEGRO_VERSION_STR, false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::libraryIsBuiltForRelease(c.id), c.taken) << '"' << c.id << '"';
+    }
+    EXPECT_TRUE(platform::libraryIsBuiltForRelease())
+        << "the library this test runs on: " << allegro_id;
+}
+
+// How long the frame's wait lasts when another thread raises the tick after
 // `delayMs`, as the timer does.
 long waitForTickRaisedAfter(std::atomic<bool>& tick, int delayMs) {
     Clock::time_point start = Clock::now();

@@ -81,7 +81,7 @@ TEST_F(WholeRunTest, EveryBitmapAndSampleIsDestroyedOnceAndTheLibraryEndsEmpty) 
     }
     ASSERT_FALSE(game.running) << "Q held for " << kMostFramesToQuit << " frames";
     stopGame();
-    writeHiScore();
+    writeHiScore(game.hiScore);
 
     EXPECT_TRUE(game.spriteLibrary.paths.empty());
     EXPECT_TRUE(game.spriteLibrary.bitmaps.empty());

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "game/failure.h"
 #include "game/game_state.h"
 #include "game/startup.h"
+#include "platform/failure.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The short version of tools/measure-play.sh: a few seconds of play on a
-# private X server, with the operating system's own accounting. Resident memory
-# must stay within 8 MB; the processor share must stay far from a core spent
+# private X server, with the operating system's own accounting. The memory the
+# game owns (private, in /proc/PID/smaps_rollup: not the shared libraries, nor
+# the screen's segment it shares with the X server) must stay within 6 MB; the
+# processor share must stay far from a core spent
 # waiting (tools/measure-play.sh measures a minute of it against 5 %). A
 # sanitizer build carries its own memory and work, so it is skipped (77).
 #   footprint.sh GAME_BINARY DATA_DIR
@@ -15,7 +17,7 @@ if [[ "$(ldd "$harness_game")" =~ lib[at]san ]]; then
 fi
 start_xvfb
 
-max_rss_kb=8192
+max_private_kb=6144
 max_cpu_percent=10
 play_seconds=6
 
@@ -47,12 +49,14 @@ done
 after_ticks=$(cpu_ticks)
 after_ms=$(now_ms)
 xdotool keyup Control_L
-rss_kb=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$game/status")
+private_kb=$(awk '$1 ~ /^Private_(Clean|Dirty):$/ { kb += $2 } END { print kb }' \
+    "/proc/$game/smaps_rollup")
+pss_kb=$(awk '$1 == "Pss:" { print $2 }' "/proc/$game/smaps_rollup")
 
 cpu_percent=$(((after_ticks - before_ticks) * 100 * 1000 / ticks_per_second / (after_ms - before_ms)))
-echo "resident memory ${rss_kb} kB, processor ${cpu_percent} % over $(((after_ms - before_ms) / 1000)) s"
-if ((rss_kb > max_rss_kb)); then
-    fail "resident memory ${rss_kb} kB, more than ${max_rss_kb} kB"
+echo "private memory ${private_kb} kB (proportional set ${pss_kb} kB), processor ${cpu_percent} % over $(((after_ms - before_ms) / 1000)) s"
+if ((private_kb > max_private_kb)); then
+    fail "private memory ${private_kb} kB, more than ${max_private_kb} kB"
 fi
 if ((cpu_percent > max_cpu_percent)); then
     fail "processor ${cpu_percent} % of one core, more than ${max_cpu_percent} %"

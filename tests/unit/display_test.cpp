@@ -1,6 +1,6 @@
 // The screen start-up opens, from what the desktop reports, and how the frame
 // end shows the 16-bit back buffer on it.
-#include "game/display.h"
+#include "platform/display.h"
 
 #include <allegro.h>
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "fixture.h"
-#include "game/endings.h"
-#include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/program.h"
 #include "half_built.h"
+#include "platform/endings.h"
+#include "platform/failure.h"
 
 // Last, and its macro None taken back: the test framework has a type of that name.
 #include <X11/Xlib.h>

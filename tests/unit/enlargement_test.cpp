@@ -1,7 +1,7 @@
 // The enlargement of the picture onto the screen: the scale that fits, the
 // place, solid squares of the picture's own colours in any screen depth, black
 // around them, and only what changed written again.
-#include "game/enlargement.h"
+#include "platform/enlargement.h"
 
 #include <allegro.h>
 

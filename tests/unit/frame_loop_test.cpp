@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
@@ -199,15 +200,61 @@ TEST_F(FrameLoopTest, APlayFrameWithQDownEndsTheProgramAfterIt) {
     EXPECT_TRUE(game.running);
 }
 
-TEST_F(FrameLoopTest, TheFrameEndShowsTheWholeBackBufferAndClearsTheTick) {
-    game.tick.store(true);
+TEST_F(FrameLoopTest, TheFrameEndShowsTheWholeBackBuffer) {
     clear_to_color(game.backBuffer, makecol(10, 200, 30));
     putpixel(game.backBuffer, 639, 479, makecol(255, 0, 0));
     finishFrame();
-    EXPECT_FALSE(game.tick.load());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(getpixel(screen, 0, 0), makecol(10, 200, 30));
     EXPECT_EQ(getpixel(screen, 639, 479), makecol(255, 0, 0));
+}
+
+// A pass waits for the tick first, so that the frame reads the keys just after
+// it and its picture goes to the screen as soon as it is drawn.
+TEST_F(FrameLoopTest, EachPassTakesTheTickThenRunsItsFrameThenShowsIt) {
+    struct Case {
+        const char* frame;
+        FrameKind kind;
+        bool readsInput;
+    };
+    const Case cases[] = {
+        {"attract", FrameKind::attract, true},
+        {"between lives", FrameKind::betweenLives, false},
+        {"play", FrameKind::play, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        game.attractMode = c.kind == FrameKind::attract;
+        game.starship.explosionTimer = c.kind == FrameKind::betweenLives ? -1 : 0;
+        game.tick.store(true);
+        const int before = headless::script.steps;
+        ASSERT_EQ(runFramePass(), c.kind);
+        EXPECT_FALSE(game.tick.load());
+        EXPECT_EQ(headless::script.tickTakenStep, before + 1) << "the wait comes first";
+        if (c.readsInput) {
+            EXPECT_EQ(headless::script.inputPickedUpStep, before + 2);
+        } else {
+            EXPECT_LE(headless::script.inputPickedUpStep, before);
+        }
+        EXPECT_EQ(headless::script.shownStep, headless::script.steps) << "shown last";
+        EXPECT_GT(headless::script.shownStep, before + 1);
+    }
+}
+
+// A key that has reached the display by the time the frame polls is acted on
+// in that frame, not at the library's next pass.
+TEST_F(FrameLoopTest, KeysThatArriveBeforeThePollCountInThatFrame) {
+    startAGame();
+    game.starship.explosionTimer = 0;
+    game.starship.moveTo(200, kShipY);
+    headless::script.keysArriving = {{KEY_LEFT, true}};
+    EXPECT_EQ(runFramePass(), FrameKind::play);
+    EXPECT_EQ(game.starship.x, 200 - kShipStepPixels);
+
+    headless::script.keysArriving = {{KEY_LEFT, false}, {KEY_Q, true}};
+    EXPECT_EQ(runFramePass(), FrameKind::play);
+    EXPECT_EQ(game.starship.x, 200 - kShipStepPixels);
+    EXPECT_FALSE(game.running);
 }
 
 }  // namespace

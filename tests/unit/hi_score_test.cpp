@@ -13,7 +13,6 @@
 #include <string>
 
 #include "fixture.h"
-#include "game/game_state.h"
 #include "store/hi_score.h"
 
 namespace fs = std::filesystem;
@@ -65,15 +64,12 @@ class HiScoreTest : public GameTest {
 
     // What start-up reads from the file as it stands.
     int hiScoreRead() {
-        game.hiScore = 0;  // its start value when start-up reads the file
-        readHiScore();
-        return game.hiScore;
+        return readHiScore(0);  // 0: its start value when start-up reads the file
     }
 
     // Writes the hi-score as shutdown does and returns what "hi.dat" then holds.
     std::string hiDatAfterWriting(int hiScore) {
-        game.hiScore = hiScore;
-        writeHiScore();
+        writeHiScore(hiScore);
         return fileContent("hi.dat");
     }
 
@@ -203,8 +199,9 @@ TEST_F(HiScoreTest, WritesTheNumberAloneInDecimal) {
 }
 
 TEST_F(HiScoreTest, WritingCreatesAMissingFile) {
-    EXPECT_EQ(hiScoreRead(), 10000);
-    EXPECT_EQ(hiDatAfterWriting(game.hiScore), "10000");
+    int read = hiScoreRead();
+    EXPECT_EQ(read, 10000);
+    EXPECT_EQ(hiDatAfterWriting(read), "10000");
 }
 
 TEST_F(HiScoreTest, ReplacingTheFileKeepsItsPermissions) {
@@ -236,8 +233,7 @@ TEST_F(HiScoreTest, LeftoverNewFileIsReplacedAndALinkThereIsNotFollowed) {
 TEST_F(HiScoreTest, DirectoryInThePlaceOfTheFileStaysAndNothingIsLeftBeside) {
     fs::create_directory("hi.dat");
 
-    game.hiScore = 9999;
-    writeHiScore();
+    writeHiScore(9999);
 
     EXPECT_TRUE(fs::is_directory("hi.dat"));
     EXPECT_FALSE(fs::exists("hi.dat.new"));
@@ -256,8 +252,7 @@ TEST_F(HiScoreTest, WriteThatFailsHalfwayLeavesTheOldFile) {
     twoBytes.rlim_cur = 2;
     setrlimit(RLIMIT_FSIZE, &twoBytes);
 
-    game.hiScore = 123456;
-    writeHiScore();
+    writeHiScore(123456);
 
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     sigaction(SIGXFSZ, &previousAction, nullptr);
@@ -273,8 +268,7 @@ TEST_F(HiScoreTest, NoFileInADirectoryThatCannotBeWrittenStaysNone) {
         GTEST_SKIP() << "cannot leave root here";
     }
     EXPECT_EQ(hiScoreRead(), 10000);
-    game.hiScore = 9999;
-    writeHiScore();
+    writeHiScore(9999);
     EXPECT_FALSE(fs::exists("hi.dat"));
     EXPECT_FALSE(fs::exists("hi.dat.new"));
 }

@@ -13,10 +13,12 @@
 #include "assets/asset_manifest.h"
 #include "failing_new.h"
 #include "fixture.h"
-#include "game/failure.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "game/startup.h"
 #include "half_built.h"
+#include "platform/failure.h"
+#include "platform/timer.h"
 #include "store/hi_score.h"
 
 namespace fs = std::filesystem;
@@ -343,14 +345,39 @@ TEST_F(StartUpTest, EveryLibraryStepThatFailsIsReportedByName) {
     }
 }
 
-TEST_F(StartUpTest, ALibraryThatCannotStartIsReportedWithoutTouchingIt) {
-    headless::script.failing = headless::Step::allegroInit;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(failedStartUpCode(), kLibraryFailed);
-    std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("Error 60"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("allegro_init"), std::string::npos) << printed;
-    EXPECT_TRUE(headless::script.messages.empty());  // no message box without the library
+// A library that cannot start, or is another release than the one whose
+// internals the platform uses, is reported on the terminal: there is no
+// message box without it.
+TEST_F(StartUpTest, ALibraryThatCannotStartOrIsAnotherReleaseIsReportedWithoutTouchingIt) {
+    struct Case {
+        bool wrongRelease;
+        int code;
+        const char* line;
+        const char* named;
+    };
+    const Case cases[] = {
+        {false, kLibraryFailed, "Error 60", "allegro_init"},
+        {true, kWrongLibraryRelease, "Error 68", "release " ALLEGRO_VERSION_STR " "},
+    };
+    std::ofstream("hi.dat") << "250";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        headless::reset();
+        resetGameState();
+        if (c.wrongRelease) {
+            headless::script.wrongLibraryRelease = true;
+        } else {
+            headless::script.failing = headless::Step::allegroInit;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(failedStartUpCode(), c.code);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
+        EXPECT_TRUE(headless::script.messages.empty());
+        EXPECT_EQ(game.backBuffer, nullptr) << "nothing built";
+        EXPECT_EQ(fileText("hi.dat"), "250");
+    }
 }
 
 TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
@@ -362,8 +389,10 @@ TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
 }
 
 TEST_F(StartUpTest, OnTimerTickOnlyRaisesTheTick) {
+    ASSERT_TRUE(startTicks(game.tick, kFramesPerSecond));
     onTimerTick();
     EXPECT_TRUE(game.tick.load());
+    stopTicks();
 }
 
 // Memory that runs out anywhere while the game is built ends start-up with its

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/game_state.h"
-#include "game/platform.h"
+#include "platform/system.h"
 #include "resource_ledger.h"
 
 namespace headless {
@@ -102,7 +102,9 @@ void dropMemoryScreen() {
 
 namespace platform {
 
-void prepareProcess() {}
+bool libraryIsBuiltForRelease() {
+    return !headless::script.wrongLibraryRelease;
+}
 void slackenBackgroundThread() {}
 void returnFreeMemory() {}
 
@@ -125,11 +127,21 @@ void raiseTick(std::atomic<bool>& tick) {
 }
 
 void waitForTick(std::atomic<bool>& tick) {
+    headless::script.tickTakenStep = ++headless::script.steps;
     tick.store(false);
 }
 
-void releaseScreenRows(int, int) {}
-void pushScreenArea(int, int, int, int) {}
+void pickUpPendingInput() {
+    headless::script.inputPickedUpStep = ++headless::script.steps;
+    for (const headless::KeyEvent& event : headless::script.keysArriving) {
+        key[event.code] = event.down ? 1 : 0;
+    }
+    headless::script.keysArriving.clear();
+}
+
+void pushScreenArea(int, int, int, int) {
+    headless::script.shownStep = ++headless::script.steps;
+}
 
 }  // namespace platform
 

@@ -33,6 +33,13 @@ struct SoundCall {
     int loop;
 };
 
+// A key that goes down or up in the X connection, taken into the key array
+// when the game next picks its input up.
+struct KeyEvent {
+    int code;
+    bool down;
+};
+
 struct GfxModeCall {
     int card;
     int width;
@@ -62,6 +69,14 @@ struct Script {
     int desktopDepth = 0;
     bool refuseFullScreen = false;          // set_gfx_mode fails for full-screen modes
     std::vector<GfxModeCall> gfxModeCalls;  // every set_gfx_mode but GFX_TEXT
+    bool wrongLibraryRelease = false;       // the library is not the one built for
+    std::vector<KeyEvent> keysArriving;     // for the next input pick-up
+    // The order of the platform's steps: each step's number in one count, at
+    // its last time, 0 before its first.
+    int steps = 0;
+    int tickTakenStep = 0;
+    int inputPickedUpStep = 0;
+    int shownStep = 0;
 };
 
 extern Script script;

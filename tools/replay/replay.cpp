@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "game/endings.h"
-#include "game/failure.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/geometry.h"
 #include "game/startup.h"
 #include "headless.h"
+#include "platform/endings.h"
+#include "platform/failure.h"
 #include "replay_log.h"
 
 namespace {

@@ -13,9 +13,9 @@ void takeOverEndings();
 // signals through. Called right after allegro_init, whether it worked or not.
 void endingSignalsAfterLibraryStart();
 
-// From here on the best score is worth keeping: a lost X server writes it
-// before the program ends. Called when start-up is complete.
-void keepScoreIfDisplayLost();
+// From here on the best score is worth keeping: a lost X server calls `keep`
+// to write it before the program ends. Called when start-up is complete.
+void keepScoreIfDisplayLost(void (*keep)());
 
 // The first ending signal received in this run, 0 while none has come.
 int endingSignal();

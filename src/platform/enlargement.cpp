@@ -1,4 +1,4 @@
-#include "game/enlargement.h"
+#include "platform/enlargement.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "game/failure.h"
+#include "platform/failure.h"
 
 #include <allegro.h>
 #include <unistd.h>
@@ -33,6 +33,11 @@ constexpr FailureText kFailureTexts[] = {
     {kTimerTickFailed, "Error 65: The 60 Hz timer could not be started (install_int_ex)",
      "no timer slot free"},
     {kOutOfMemory, "Error 66: Out of memory while building the game.", nullptr},
+    {kWrongLibraryRelease,
+     "Error 68: The game library installed is not the release " ALLEGRO_VERSION_STR
+     " that the game was built for: reinstall the game, or build it again on the library "
+     "installed.",
+     nullptr},
 };
 
 constexpr const char* kPlaceAdvice =
@@ -130,7 +135,7 @@ const char* failureMessage(int code) {
 
 void reportStartupFailure(int code) {
     const char* message = failureMessage(code);
-    if (code == kLibraryFailed) {
+    if (code == kLibraryFailed || code == kWrongLibraryRelease) {
         // Without the library there is neither a screen to leave nor a message box.
         std::fprintf(stderr, "%s\n", message);
         return;

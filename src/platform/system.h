@@ -1,15 +1,20 @@
-// The game's edges to the machine: how the process is set up for the library,
-// the millisecond clock, what the desktop is, the tick's wake-up and the push
-// of a finished frame to the display. Headless builds swap this file for a
-// scripted one.
+// The game's edges to the machine that the rest of the platform builds on: the
+// library's release, the millisecond clock, the desktop, the tick's wake-up,
+// input waiting in the X connection, the background thread's naps and the
+// push of a finished frame to the display. system.cpp is the only file that
+// uses the library's internals; the headless build swaps it for a scripted one.
 #pragma once
 
 #include <atomic>
 
 namespace platform {
 
-// Settles the process for the library, before it starts: the C locale.
-void prepareProcess();
+// Whether the library running is the release the game was built for, whose
+// internals system.cpp knows; read before the library starts.
+bool libraryIsBuiltForRelease();
+// The same for a library that calls itself `libraryId` (its allegro_id).
+bool libraryIsBuiltForRelease(const char* libraryId);
+
 // Once the sound device is open: lets the library's background thread nap
 // with timer slack, fewer wake-ups, after its first 300 ms.
 void slackenBackgroundThread();
@@ -30,15 +35,17 @@ bool desktopSize(int& width, int& height);
 // The desktop's colour depth, as the library reads it; 0 where it cannot tell.
 int desktopDepth();
 
-// Raises the tick and wakes the frame end if it waits; from the timer thread.
+// Raises the tick and wakes the frame's wait if it waits; from the timer thread.
 void raiseTick(std::atomic<bool>& tick);
 // Sleeps until the tick is up, then clears it. Ticks raised meanwhile count
 // as one, as the flag does.
 void waitForTick(std::atomic<bool>& tick);
 
-// Gives back the memory of the screen's rows from `firstRow` up to `endRow`,
-// which hold black and are never written again; they read as black after.
-void releaseScreenRows(int firstRow, int endRow);
+// Takes the key and joystick events that have reached the X connection into
+// the library's key and joy arrays now, rather than at the background
+// thread's next pass.
+void pickUpPendingInput();
+
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.
 void pushScreenArea(int x, int y, int width, int height);

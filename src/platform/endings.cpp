@@ -1,12 +1,10 @@
-#include "game/endings.h"
+#include "platform/endings.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-
-#include "store/hi_score.h"
 
 namespace {
 
@@ -16,7 +14,8 @@ constexpr int kDisplayLostStatus = 1;
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler writes it");
 std::atomic<int> firstSignal{0};
-std::atomic<bool> scoreWorthKeeping{false};
+// Set once start-up is complete: from then on a lost X server keeps the best score.
+std::atomic<void (*)()> keepScore{nullptr};
 std::atomic<bool> displayLost{false};
 // Started with hang-ups ignored (nohup), the player asked the game to outlive
 // its terminal. A shell that starts a command in the background also ignores
@@ -62,8 +61,8 @@ int onDisplayLost(Display*) {
     }
     // The main thread may be in the middle of a frame: the best score written
     // is at worst the one of the frame before.
-    if (scoreWorthKeeping.load()) {
-        writeHiScore();
+    if (void (*keep)() = keepScore.load()) {
+        keep();
     }
     const char text[] = "Quasarkin: the connection to the X server was lost.\n";
     ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
@@ -75,7 +74,7 @@ int onDisplayLost(Display*) {
 
 void takeOverEndings() {
     firstSignal.store(0);
-    scoreWorthKeeping.store(false);
+    keepScore.store(nullptr);
     struct sigaction inherited {};
     sigaction(SIGHUP, nullptr, &inherited);
     hangUpsIgnored = inherited.sa_handler == SIG_IGN;
@@ -91,8 +90,8 @@ void endingSignalsAfterLibraryStart() {
     maskEndingSignals(SIG_UNBLOCK);
 }
 
-void keepScoreIfDisplayLost() {
-    scoreWorthKeeping.store(true);
+void keepScoreIfDisplayLost(void (*keep)()) {
+    keepScore.store(keep);
 }
 
 int endingSignal() {

@@ -1,25 +1,36 @@
-#include "game/platform.h"
+#include "platform/system.h"
 
 #include <allegro.h>
 #include <malloc.h>
 #include <semaphore.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 #include <xalleg.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 
-// The library's own screen update, which its blits to the screen end with:
-// exported but declared in none of its headers.
+// This file reaches into the library past its public calls, where those cannot
+// do what the game needs; each use says why. Those internals (the X driver's
+// record and lock, its input and screen update, the background thread's
+// manager) are laid out as in the 4.4.3 release and change between releases
+// without notice, so the game is built for that release alone and checks at
+// start-up that it runs on it.
+static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4 && ALLEGRO_WIP_VERSION == 3,
+              "the game uses internals of the library's 4.4.3 release; check each use in "
+              "src/platform/system.cpp against this release's source before building on it");
+
+// The X driver's own screen update, which the library's blits to the screen
+// end with: exported but declared in none of its headers.
 extern "C" void _xwin_update_screen(int x, int y, int width, int height);
 
 namespace {
 
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
+
+// How the library names itself, up to its platform: "Allegro 4.4.3, Unix".
+constexpr char kBuiltForId[] = "Allegro " ALLEGRO_VERSION_STR ",";
 
 // The library's background thread sleeps a millisecond at a time, and runs
 // its input and sound work once 10 ms have passed. Slack up to 10 ms lets the
@@ -47,8 +58,13 @@ struct TickWakeUp {
 
 TickWakeUp tickWakeUp;
 
-bool onX11() {
-    return gfx_driver != nullptr &&
+bool xConnectionOpen() {
+    return system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS &&
+           _xwin.display != nullptr;
+}
+
+bool screenOnX11() {
+    return xConnectionOpen() && gfx_driver != nullptr &&
            (gfx_driver->id == GFX_XWINDOWS || gfx_driver->id == GFX_XWINDOWS_FULLSCREEN);
 }
 
@@ -56,16 +72,17 @@ bool onX11() {
 
 namespace platform {
 
-void prepareProcess() {
-    // The keyboard driver takes the locale from the environment and opens an
-    // input method for it; in a UTF-8 locale that parses a compose table of
-    // half a megabyte. The game reads keys, never typed text, and draws its own
-    // letters, so the C locale serves it and keeps that memory free.
-    setenv("LC_ALL", "C", 1);
+bool libraryIsBuiltForRelease() {
+    return libraryIsBuiltForRelease(allegro_id);
+}
+
+bool libraryIsBuiltForRelease(const char* libraryId) {
+    return std::strncmp(libraryId, kBuiltForId, sizeof kBuiltForId - 1) == 0;
 }
 
 void slackenBackgroundThread() {
-    // Only the library's X11 system driver has a background thread.
+    // Only the library's X11 system driver has a background thread, and only
+    // its manager lets a function run on it.
     if (_unix_bg_man != nullptr) {
         backgroundRuns = 0;
         _unix_bg_man->register_func(slackenOnceSoundSettles);
@@ -109,28 +126,25 @@ void waitForTick(std::atomic<bool>& tick) {
     }
 }
 
-void releaseScreenRows(int firstRow, int endRow) {
-    if (firstRow >= endRow || !onX11() || !is_linear_bitmap(screen)) {
+void pickUpPendingInput() {
+    if (!xConnectionOpen()) {
         return;
     }
-    // The screen's memory is shared with the X server, or the library's own:
-    // either way pages given back read as zero, which is black in every
-    // pixel format, and the server keeps what it has shown.
-    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto begin = reinterpret_cast<std::uintptr_t>(screen->line[firstRow]);
-    auto end = reinterpret_cast<std::uintptr_t>(screen->line[endRow - 1]) +
-               static_cast<std::uintptr_t>(screen->w) * ((bitmap_color_depth(screen) + 7) / 8);
-    begin = (begin + pageSize - 1) / pageSize * pageSize;
-    end = end / pageSize * pageSize;
-    if (begin < end) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    }
+    // The library reads the X connection only from its background thread,
+    // every 10 ms and later with the thread's slack. Its input handler, run
+    // here under its own lock, fetches what the server holds (one round
+    // trip) and sets the key array from it before the frame reads it.
+    _xwin_handle_input();
 }
 
 void pushScreenArea(int x, int y, int width, int height) {
-    if (width <= 0 || height <= 0 || !onX11()) {
+    if (width <= 0 || height <= 0 || !screenOnX11()) {
         return;
     }
+    // The library's blit to the screen would end with this update, copying
+    // to the X server; the enlargement writes the screen's memory itself and
+    // so makes the update, then flushes at once rather than at the background
+    // thread's next pass. The lock is the X driver's, shared with that thread.
     XLOCK();
     _xwin_update_screen(x, y, width, height);
     XFlush(_xwin.display);

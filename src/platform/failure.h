@@ -12,6 +12,7 @@ constexpr int kTimerTickFailed = 65;
 constexpr int kOutOfMemory = 66;
 // No failure: a signal to end came during start-up. Reported by no message.
 constexpr int kSignalDuringStartUp = 67;
+constexpr int kWrongLibraryRelease = 68;
 
 // Why an asset file could not be loaded.
 enum class FileProblem {
