@@ -6,11 +6,14 @@
 #    1920 x 1080 x 24 one and a 2560 x 1440 x 24 one, beside a bare program that
 #    blits a 640 x 480 frame the library's way 60 times a second and sleeps
 #    between ticks (tools/measure/bare_frames.c), as the library comes and
-#    with the game's timer slack: the share of one core (all threads), resident
-#    memory, and voluntary context switches a second over all threads.
+#    with the game's timer slack: the share of one core (all threads), the
+#    memory the game owns (private) and its proportional share of what it
+#    shares (PSS, /proc/PID/smaps_rollup), and voluntary context switches a
+#    second over all threads.
 # The five run at the same time, each on an X server of its own, so that a
 # busy machine weighs on all of them alike and their ratios hold.
 #   tools/measure-play.sh [SECONDS [STARTS]]
+# GAME names another game binary than the one this builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -18,7 +21,7 @@ starts=${2:-5}
 tools/install-deps.sh test
 cmake -S . -B build-measure -DQUASARKIN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-measure -j2 --target quasarkin >/dev/null
-binary=$PWD/build-measure/quasarkin
+binary=${GAME:-$PWD/build-measure/quasarkin}
 
 work=$(mktemp -d)
 declare -A xvfb=() pid=() display=()
@@ -73,11 +76,14 @@ quit_game() {
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-status_kb() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status"; }
+# Private memory and proportional set size, in kB.
+private_kb() { awk '$1 ~ /^Private_(Clean|Dirty):$/ { kb += $2 } END { print kb }' "/proc/$1/smaps_rollup"; }
+pss_kb() { awk '$1 == "Pss:" { print $2 }' "/proc/$1/smaps_rollup"; }
 switches() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:" { n += $2 } END { print n }'; }
 
 # From `begin_sample NAME` to `end_sample NAME`: processor share, voluntary
-# context switches a second and resident memory, written to $work/NAME.
+# context switches a second, private memory and proportional set size, written
+# to $work/NAME.
 begin_sample() {
     echo "$(cpu_ticks "${pid[$1]}") $(switches "${pid[$1]}") $(date +%s%N)" >"$work/$1.begin"
 }
@@ -86,9 +92,9 @@ end_sample() {
     read -r begin_ticks begin_switches begin_ns <"$work/$1.begin"
     awk -v used=$(($(cpu_ticks "$p") - begin_ticks)) -v hz="$ticks" \
         -v ns=$(($(date +%s%N) - begin_ns)) -v switched=$(($(switches "$p") - begin_switches)) \
-        -v rss="$(status_kb "$p" VmRSS)" -v hwm="$(status_kb "$p" VmHWM)" 'BEGIN {
+        -v private="$(private_kb "$p")" -v pss="$(pss_kb "$p")" 'BEGIN {
         s = ns / 1e9
-        printf "%.3f %.0f %.2f %.2f %.0f\n", 100 * used / hz / s, switched / s, rss / 1024, hwm / 1024, s
+        printf "%.3f %.0f %.2f %.2f %.0f\n", 100 * used / hz / s, switched / s, private / 1024, pss / 1024, s
     }' >"$work/$1"
 }
 
@@ -135,21 +141,21 @@ sort -n "$work/first-frames" | awk -v runs="$starts" '
     END { printf "| start-up to the first frame on the screen, median of %d (least, most) | %.0f ms (%.0f, %.0f) |\n", runs, ms[int((NR + 1) / 2)], ms[1], ms[NR] }'
 read -r bare_cpu bare_switches _ _ s <"$work/bare"
 read -r slack_cpu slack_switches _ _ _ <"$work/bare-slack"
-read -r base_cpu base_switches base_rss base_hwm _ <"$work/640x480x16"
+read -r base_cpu base_switches base_private base_pss _ <"$work/640x480x16"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '| over %.0f s, all at once: the bare program as the library comes / with the game'"'"'s background slack | %.2f / %.2f %% of one core; %d / %d voluntary switches a second |\n' \
     "$s" "$bare_cpu" "$slack_cpu" "$bare_switches" "$slack_switches"
 printf '| play at 640 x 480 x 16: processor; against the bare program as it comes / with the slack (goal 1.2) | %.2f %% of one core; %s / %s times |\n' \
     "$base_cpu" "$(ratio "$base_cpu" "$bare_cpu")" "$(ratio "$base_cpu" "$slack_cpu")"
 printf '| play at 640 x 480 x 16: voluntary switches over all threads (goal 400) | %d a second |\n' "$base_switches"
-printf '| play at 640 x 480 x 16: resident memory at the end / at its peak | %.2f / %.2f MB |\n' "$base_rss" "$base_hwm"
-for entry in 1920x1080x24:2:16 2560x1440x24:3:24; do
-    IFS=: read -r desktop cost_goal memory_goal <<<"$entry"
-    read -r cpu switched rss hwm _ <"$work/$desktop"
+printf '| play at 640 x 480 x 16: private memory (goal 6 MB); proportional set size | %.2f MB; %.2f MB |\n' "$base_private" "$base_pss"
+for entry in 1920x1080x24:2 2560x1440x24:3; do
+    IFS=: read -r desktop cost_goal <<<"$entry"
+    read -r cpu switched private pss _ <"$work/$desktop"
     printf '| play at %s: processor, against 640 x 480 x 16 (goal %s) | %.2f %% of one core, %s times |\n' \
         "${desktop//x/ x }" "$cost_goal" "$cpu" "$(ratio "$cpu" "$base_cpu")"
-    printf '| play at %s: resident memory at the end / at its peak (goal %s MB); voluntary switches | %.2f / %.2f MB; %d a second |\n' \
-        "${desktop//x/ x }" "$memory_goal" "$rss" "$hwm" "$switched"
+    printf '| play at %s: private memory (goal 6 MB); proportional set size; voluntary switches | %.2f MB; %.2f MB; %d a second |\n' \
+        "${desktop//x/ x }" "$private" "$pss" "$switched"
 done
 for name in "${games[@]}"; do
     printf '| exit code after Q at %s | %s |\n' "${name//x/ x }" "$(cat "$work/$name.status")"

@@ -28,12 +28,16 @@ if [ ! -x "$game" ] || [ ! -f "$observer" ]; then
     echo "build first: cmake --build build --target quasarkin quasarkin-sound-observer" >&2
     exit 2
 fi
-for tool in Xvfb xdotool sox; do
+for tool in Xvfb sox; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is missing: tools/install-deps.sh test installs it" >&2
         exit 2
     fi
 done
+if ! /usr/bin/python3 -c 'import Xlib.ext.xtest' 2>/dev/null; then
+    echo "python3-xlib is missing: tools/install-deps.sh test installs it" >&2
+    exit 2
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-sound.XXXXXX")
 own_pids=()

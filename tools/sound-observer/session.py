@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Plays the game with xdotool and reads what the sound observer logged.
+"""Plays the game through XTEST and reads what the sound observer logged.
 
   session.py drive SECONDS KEY_LOG OBSERVER_LOG
       waits until the game has opened its sound device, then for SECONDS
       starts games with Enter, steers left and right and taps fire, writing
-      each fire press to KEY_LOG with its monotonic time.
+      each fire press to KEY_LOG with its monotonic times: as it was sent,
+      and once the X server had taken it.
   session.py watch CPU SECONDS STALL_LOG
       on processor CPU alone, naps 2 ms at a time and notes each nap that ends
       more than 15 ms late: that processor was held from it (by other
@@ -16,7 +17,6 @@
 """
 import os
 import statistics
-import subprocess
 import sys
 import time
 
@@ -29,11 +29,25 @@ QUIET_PEAK = 3000  # a block quieter than this holds no effect, only the loop
 LOUD_FACTOR = 4    # the laser's first block is this many times the block before
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True)
+class Keyboard:
+    """Keys pressed through XTEST from this process, so that a press's time is
+    the press's own and not that of starting a program to make it."""
+
+    def __init__(self):
+        from Xlib import X, XK, display
+        from Xlib.ext import xtest
+        self.display = display.Display()
+        self.events = {"keydown": X.KeyPress, "keyup": X.KeyRelease}
+        self.fake_input = xtest.fake_input
+        self.keycode = lambda name: self.display.keysym_to_keycode(XK.string_to_keysym(name))
+
+    def __call__(self, action, name):
+        self.fake_input(self.display, self.events[action], self.keycode(name))
+        self.display.sync()
 
 
 def drive(seconds, key_log, observer_log):
+    key = Keyboard()
     deadline = time.monotonic() + 60
     while True:
         try:
@@ -52,24 +66,24 @@ def drive(seconds, key_log, observer_log):
         while time.monotonic() < end:
             now = time.monotonic()
             if now >= next_enter:
-                xdotool("keydown", "Return")
+                key("keydown", "Return")
                 time.sleep(TAP_SECONDS)
-                xdotool("keyup", "Return")
+                key("keyup", "Return")
                 next_enter = now + ENTER_EVERY
             if now >= next_steer:
-                xdotool("keyup", steer[0])
+                key("keyup", steer[0])
                 steer.reverse()
-                xdotool("keydown", steer[0])
+                key("keydown", steer[0])
                 next_steer = now + STEER_EVERY
             before = time.monotonic()
-            xdotool("keydown", FIRE)
+            key("keydown", FIRE)
             after = time.monotonic()
             keys.write(f"fire {before:.6f} {after:.6f}\n")
             keys.flush()
             time.sleep(TAP_SECONDS)
-            xdotool("keyup", FIRE)
+            key("keyup", FIRE)
             time.sleep(max(0.0, FIRE_EVERY - TAP_SECONDS - (time.monotonic() - before)))
-        xdotool("keyup", steer[0])
+        key("keyup", steer[0])
 
 
 NAP = 0.002
