@@ -131,10 +131,18 @@ void pickUpPendingInput() {
         return;
     }
     // The library reads the X connection only from its background thread,
-    // every 10 ms and later with the thread's slack. Its input handler, run
-    // here under its own lock, fetches what the server holds (one round
-    // trip) and sets the key array from it before the frame reads it.
-    _xwin_handle_input();
+    // every 10 ms and later with the thread's slack. Here a look at what the
+    // server has already sent, a read that neither waits nor asks the server
+    // anything, under the X driver's lock that thread takes too; only when
+    // events wait does the driver's own input handler run, which sets the key
+    // array from them (after a round trip to the server) before the frame
+    // reads it.
+    XLOCK();
+    const bool eventsWaiting = XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+    XUNLOCK();
+    if (eventsWaiting) {
+        _xwin_handle_input();
+    }
 }
 
 void pushScreenArea(int x, int y, int width, int height) {
