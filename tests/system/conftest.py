@@ -82,9 +82,11 @@ def scene(request, data_dir, game_binary):
 
 @pytest.fixture
 def x_server(request, scene):
-    """A private X server; a test names its screen, WIDTHxHEIGHTxDEPTH
-    (640x480x16 when not), through indirect parametrisation."""
-    server = xservers.start(getattr(request, "param", "640x480x16"),
+    """A private X server; a test names its shape through indirect
+    parametrisation: WIDTHxHEIGHTxDEPTH, after the kind of server and a space
+    for another than Xvfb (640x480x16 on Xvfb when not named)."""
+    kind, _, size = getattr(request, "param", "640x480x16").rpartition(" ")
+    server = xservers.start(size, kind or "xvfb",
                             log=scene.root / f"xserver-{len(scene.screens)}.log")
     yield server
     server.stop()
