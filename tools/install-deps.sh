@@ -12,7 +12,7 @@ packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev x11-utils)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang procps python3
-               python3-numpy python3-xlib)
+               python3-numpy python3-xlib python3-pytest libxtst6)
     # the installed files' own checkers
     packages+=(desktop-file-utils appstream man-db)
     # The fuzz build's runtime goes with the release's clang version: 14 on bookworm.

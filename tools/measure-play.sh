@@ -40,12 +40,12 @@ cc -O2 -o "$work/bare_frames" tools/measure/bare_frames.c $(pkg-config --cflags 
 printf 'pcm.!default { type null }\n' >"$work/alsa.conf"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 
-# start_xvfb NAME WIDTHxHEIGHTxDEPTH
+# start_xvfb NAME WIDTHxHEIGHTxDEPTH: an X server as the system tests start theirs.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$work/$1.display" 2>/dev/null &
-    xvfb[$1]=$!
-    for _ in $(seq 100); do [ -s "$work/$1.display" ] && break; sleep 0.05; done
-    display[$1]=":$(head -n 1 "$work/$1.display")"
+    local started
+    started=$(/usr/bin/python3 tests/system/xservers.py start "$2")
+    display[$1]=${started% *}
+    xvfb[$1]=${started#* }
 }
 
 # start_game NAME [COMMAND...]: the game in a data directory of its own.

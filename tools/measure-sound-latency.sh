@@ -57,14 +57,9 @@ if [ -n "${RECORD:-}" ]; then
 else
     printf 'pcm.!default { type null }\n' >"$scratch/alsa.conf"
 fi
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$scratch/display" \
-    >"$scratch/xvfb.log" 2>&1 &
-own_pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-DISPLAY=":$(head -n 1 "$scratch/display")"
+started=$(/usr/bin/python3 "$root/tests/system/xservers.py" start 640x480x16 --log "$scratch/xvfb.log")
+own_pids+=("${started#* }")
+DISPLAY=${started% *}
 export DISPLAY
 
 for _ in $(seq "$hogs"); do

@@ -28,4 +28,16 @@ constexpr int kShotAboveShipPixels = 8;  // between the ship's top and a new sho
 // A UFO's box at this x touches the field's right edge, and the UFO turns.
 constexpr int kUfoTurnRightX = kFieldWidthPixels - kBoxPixels;
 
+// "READY!" and "GAME OVER." between lives, one row of cells centred in the field.
+constexpr int kMessageY = 224;
+constexpr int kReadyX = 176;     // 6 cells
+constexpr int kGameOverX = 144;  // 10 cells
+
+// The side panel's column of text, and the rows of the values read most; each
+// value's label is one cell above it.
+constexpr int kPanelTextX = 464;
+constexpr int kScoreY = 48;
+constexpr int kHiScoreY = 96;
+constexpr int kLevelY = 176;
+
 constexpr int kFramesPerSecond = 60;

@@ -2,13 +2,11 @@
 
 #include "field/wave.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 
 namespace {
 
 constexpr int kMessageFrames = 126;
-constexpr int kMessageY = 224;
-constexpr int kReadyX = 176;     // centres 6 cells in the 448-pixel field
-constexpr int kGameOverX = 144;  // centres 10 cells
 
 }  // namespace
 

@@ -22,25 +22,25 @@ struct PanelStep {
 // In drawing order. The copyright notice: the © byte and the year, then the
 // maker's name a word a line.
 constexpr PanelStep kPanelSteps[] = {
-    {Shows::label, "1UP", &FontSet::red, 464, 32},
-    {Shows::score, nullptr, &FontSet::plain, 464, 48},
+    {Shows::label, "1UP", &FontSet::red, kPanelTextX, kScoreY - kCellSize},
+    {Shows::score, nullptr, &FontSet::plain, kPanelTextX, kScoreY},
     {Shows::reserveShips, nullptr, nullptr, 528, 32},
-    {Shows::label, "Hi-score", &FontSet::green, 464, 80},
-    {Shows::hiScore, nullptr, &FontSet::plain, 464, 96},
-    {Shows::label, "Level", &FontSet::yellow, 464, 160},
-    {Shows::level, nullptr, &FontSet::plain, 464, 176},
-    {Shows::label, "UFOs", &FontSet::other, 464, 256},
-    {Shows::ufosLeft, nullptr, &FontSet::plain, 464, 272},
-    {Shows::label, "Press X", &FontSet::plain, 464, 320},
-    {Shows::label, "or Q to", &FontSet::plain, 464, 336},
-    {Shows::label, "exit.", &FontSet::plain, 464, 352},
+    {Shows::label, "Hi-score", &FontSet::green, kPanelTextX, kHiScoreY - kCellSize},
+    {Shows::hiScore, nullptr, &FontSet::plain, kPanelTextX, kHiScoreY},
+    {Shows::label, "Level", &FontSet::yellow, kPanelTextX, kLevelY - kCellSize},
+    {Shows::level, nullptr, &FontSet::plain, kPanelTextX, kLevelY},
+    {Shows::label, "UFOs", &FontSet::other, kPanelTextX, 256},
+    {Shows::ufosLeft, nullptr, &FontSet::plain, kPanelTextX, 272},
+    {Shows::label, "Press X", &FontSet::plain, kPanelTextX, 320},
+    {Shows::label, "or Q to", &FontSet::plain, kPanelTextX, 336},
+    {Shows::label, "exit.", &FontSet::plain, kPanelTextX, 352},
     {Shows::label,
      "\xA9"
      "2026",
-     &FontSet::plain, 464, 416},
-    {Shows::label, "Velto", &FontSet::plain, 464, 432},
-    {Shows::label, "Marsk", &FontSet::plain, 464, 448},
-    {Shows::label, "Quasarkin", &FontSet::red, 464, 400},
+     &FontSet::plain, kPanelTextX, 416},
+    {Shows::label, "Velto", &FontSet::plain, kPanelTextX, 432},
+    {Shows::label, "Marsk", &FontSet::plain, kPanelTextX, 448},
+    {Shows::label, "Quasarkin", &FontSet::red, kPanelTextX, 400},
 };
 
 constexpr int kMaxReserveShips = 5;
@@ -48,7 +48,6 @@ constexpr int kIconSize = 16;       // pixels, the icon is drawn scaled to this
 constexpr int kBonusStepMs = 1000;  // one unit of bonus a second
 constexpr int kBonusLabelY = 208;
 constexpr int kBonusValueY = 224;
-constexpr int kPanelTextX = 464;
 
 void drawReserveShips(BITMAP* target, int x, int y) {
     int reserve = game.starship.lives - 1;

@@ -1,0 +1,180 @@
+"""A client of the game's X server, in the test's own process: captures of
+the whole screen as 8-bit RGB arrays, key presses through XTEST, and windows
+found by their title. A look costs a few milliseconds this way, where a
+program started for each look costs tens."""
+import ctypes
+import struct
+
+import numpy
+
+_x11 = ctypes.CDLL("libX11.so.6")
+_xtst = ctypes.CDLL("libXtst.so.6")
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong)]
+
+
+def _declare(library, name, result, *arguments):
+    function = getattr(library, name)
+    function.restype = result
+    function.argtypes = arguments
+
+
+_Display = ctypes.c_void_p
+_Window = ctypes.c_ulong
+_declare(_x11, "XOpenDisplay", _Display, ctypes.c_char_p)
+_declare(_x11, "XCloseDisplay", ctypes.c_int, _Display)
+_declare(_x11, "XDefaultRootWindow", _Window, _Display)
+_declare(_x11, "XGetGeometry", ctypes.c_int, _Display, _Window, ctypes.POINTER(_Window),
+         *[ctypes.POINTER(ctypes.c_int)] * 2, *[ctypes.POINTER(ctypes.c_uint)] * 4)
+_declare(_x11, "XGetImage", ctypes.POINTER(_XImage), _Display, _Window, ctypes.c_int, ctypes.c_int,
+         ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int)
+_declare(_x11, "XDestroyImage", ctypes.c_int, ctypes.POINTER(_XImage))
+_declare(_x11, "XQueryTree", ctypes.c_int, _Display, _Window, ctypes.POINTER(_Window),
+         ctypes.POINTER(_Window), ctypes.POINTER(ctypes.POINTER(_Window)),
+         ctypes.POINTER(ctypes.c_uint))
+_declare(_x11, "XFetchName", ctypes.c_int, _Display, _Window, ctypes.POINTER(ctypes.c_char_p))
+_declare(_x11, "XFree", ctypes.c_int, ctypes.c_void_p)
+_declare(_x11, "XStringToKeysym", ctypes.c_ulong, ctypes.c_char_p)
+_declare(_x11, "XKeysymToKeycode", ctypes.c_ubyte, _Display, ctypes.c_ulong)
+_declare(_x11, "XSync", ctypes.c_int, _Display, ctypes.c_int)
+_declare(_xtst, "XTestFakeKeyEvent", ctypes.c_int, _Display, ctypes.c_uint, ctypes.c_int,
+         ctypes.c_ulong)
+
+# A window that goes away while it is looked at is no fault here; Xlib's own
+# handler would end the whole test run for it.
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, _Display, ctypes.c_void_p)
+_ignore_errors = _ErrorHandler(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [_ErrorHandler]
+_x11.XSetErrorHandler(_ignore_errors)
+
+_Z_PIXMAP = 2
+_ALL_PLANES = 0xFFFFFFFF
+
+
+def _channel(pixels, mask):
+    """One colour channel of the pixels, widened to 8 bits by repeating its
+    top bits, as the library widens 5 and 6-bit colours."""
+    shift = (mask & -mask).bit_length() - 1
+    bits = bin(mask).count("1")
+    values = (pixels >> shift) & ((1 << bits) - 1)
+    if bits >= 8:
+        return (values >> (bits - 8)).astype(numpy.uint8)
+    return ((values << (8 - bits)) | (values >> (2 * bits - 8))).astype(numpy.uint8)
+
+
+class Screen:
+    """A connection to the X server on DISPLAY."""
+
+    def __init__(self, display):
+        self.display = display
+        self._display = _x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open the X display {display}")
+        self._root = _x11.XDefaultRootWindow(self._display)
+        self.width, self.height = self._size()
+        self.last = None  # the capture looked at last, kept when a test fails
+
+    def close(self):
+        if self._display:
+            _x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def capture(self):
+        """The whole screen, HEIGHT x WIDTH x 3 bytes of red, green and blue."""
+        image = _x11.XGetImage(self._display, self._root, 0, 0, self.width, self.height,
+                               _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            raise RuntimeError("the X server gave no image of its screen")
+        try:
+            i = image.contents
+            kind = {16: "<u2", 32: "<u4"}[i.bits_per_pixel]
+            raw = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+            pixels = numpy.frombuffer(raw, dtype=kind).reshape(i.height, -1)[:, :i.width]
+            self.last = numpy.dstack([_channel(pixels, mask)
+                                      for mask in (i.red_mask, i.green_mask, i.blue_mask)])
+            return self.last
+        finally:
+            _x11.XDestroyImage(image)
+
+    def _size(self):
+        root = _Window()
+        x = ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        _x11.XGetGeometry(self._display, self._root, ctypes.byref(root), ctypes.byref(x),
+                          ctypes.byref(x), ctypes.byref(width), ctypes.byref(height),
+                          ctypes.byref(border), ctypes.byref(depth))
+        return width.value, height.value
+
+    def has_window(self, title):
+        """Whether a window titled TITLE is anywhere in the tree."""
+        return title in self._titles(self._root)
+
+    def _titles(self, window):
+        root, parent = _Window(), _Window()
+        children = ctypes.POINTER(_Window)()
+        count = ctypes.c_uint()
+        if not _x11.XQueryTree(self._display, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return []
+        found = []
+        try:
+            for k in range(count.value):
+                name = ctypes.c_char_p()
+                if _x11.XFetchName(self._display, children[k], ctypes.byref(name)) and name.value:
+                    found.append(name.value.decode(errors="replace"))
+                    _x11.XFree(name)
+                found += self._titles(children[k])
+        finally:
+            if children:
+                _x11.XFree(children)
+        return found
+
+    def key(self, name, down):
+        """Presses (DOWN) or releases the key of the keysym NAME, and returns
+        once the server has taken the event."""
+        code = _x11.XKeysymToKeycode(self._display, _x11.XStringToKeysym(name.encode()))
+        if code == 0:
+            raise ValueError(f"no key makes the keysym {name}")
+        _xtst.XTestFakeKeyEvent(self._display, code, int(down), 0)
+        _x11.XSync(self._display, 0)
+
+    def key_down(self, name):
+        self.key(name, True)
+
+    def key_up(self, name):
+        self.key(name, False)
+
+
+def read_bmp(path):
+    """A 24-bit uncompressed BMP, as the asset generator and the replay tool
+    write them, as HEIGHT x WIDTH x 3 bytes of red, green and blue."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        raise ValueError(f"{path}: not a BMP")
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    if bits != 24 or compression != 0:
+        raise ValueError(f"{path}: a {bits}-bit BMP, compression {compression}")
+    stride = (3 * width + 3) & ~3
+    rows = numpy.frombuffer(data, numpy.uint8, stride * abs(height), offset)
+    picture = rows.reshape(abs(height), stride)[:, :3 * width].reshape(abs(height), width, 3)
+    if height > 0:  # stored bottom row first
+        picture = picture[::-1]
+    return picture[:, :, ::-1].copy()
+
+
+def write_ppm(picture, path):
+    """Keeps a capture where ImageMagick and picture viewers open it."""
+    height, width, _ = picture.shape
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        f.write(numpy.ascontiguousarray(picture, numpy.uint8).tobytes())
