@@ -22,6 +22,9 @@ version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 chmod 755 "$work"
+# What the tools leave in their temporary folder goes with ours (Debian 12's
+# lintian leaves a file in /tmp).
+export TMPDIR=$work
 xvfb_pid=""
 user=""
 installed=false
