@@ -69,7 +69,9 @@ install_missing "${packages[@]}"
 # The fuzz build links libFuzzer from the runtime of the release's own clang,
 # which Debian ships apart from clang as libclang-rt-N-dev.
 resource_dir=$(clang -print-resource-dir)
-fuzzer_runtime_found() { find "$resource_dir/lib" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | grep -q .; }
+fuzzer_runtime_found() {
+    [ -n "$(find "$resource_dir/lib" -name 'libclang_rt.fuzzer*.a' -print -quit 2>/dev/null)" ]
+}
 fuzzer_runtime_found && exit 0
 clang_major=$(clang -dumpversion)
 clang_major=${clang_major%%.*}
