@@ -59,7 +59,23 @@ print_rows() {
     printf '\n%-44s %8s  %s\n' "stage ($release)" wall result
     printf '%s\n' "${rows[@]}"
 }
-trap print_rows EXIT
+# The root of the command running now: removed however the run ends, unless a
+# mount is still under it.
+run=""
+remove_run() {
+    [ -n "$run" ] || return 0
+    local mounts
+    mounts=$(grep -c " $run/" /proc/self/mountinfo || true)
+    if ((mounts == 0)); then
+        rm -rf --one-file-system "$run"
+        row "  mounts left, root removed" "" "0 mounts; removed"
+    else
+        row "  mounts left, root removed" "" "FAILED: $mounts mounts; $run kept"
+        failed=1
+    fi
+    run=""
+}
+trap 'remove_run; print_rows' EXIT
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quasarkin-fresh-debian
 base=$cache/$release.tar
@@ -80,7 +96,7 @@ failed=0
 in_fresh_root() {
     local name=$1
     shift
-    local run root start status=0
+    local root start status=0
     run=$(mktemp -d "${TMPDIR:-/var/tmp}/quasarkin-fresh-$release.XXXXXX")
     root=$run/root
     mkdir "$root"
@@ -119,16 +135,7 @@ in_fresh_root() {
         row "  left in /tmp" "" "FAILED: $left"
         failed=1
     fi
-
-    local mounts
-    mounts=$(grep -c " $run/" /proc/self/mountinfo || true)
-    if ((mounts == 0)); then
-        rm -rf --one-file-system "$run"
-        row "  mounts left, root removed" "" "0 mounts; removed"
-    else
-        row "  mounts left, root removed" "" "FAILED: $mounts mounts; $root kept"
-        failed=1
-    fi
+    remove_run
 }
 
 in_fresh_root "test command" tools/test.sh
