@@ -4,7 +4,7 @@
 # another, each made from the release's bare mmdebstrap root and a clean clone
 # of this repository's HEAD (commit first: the work tree's changes stay out).
 #   tools/check/fresh-debian.sh [RELEASE]    trixie (the default), bookworm, ...
-# Needs root and the package archive; takes about 1.5 GB of disk while it runs
+# Needs root and the package archive; takes up to 2 GB of disk while it runs
 # and 10 to 15 minutes on 2 cores. The bare root is kept between runs in
 # ${XDG_CACHE_HOME:-~/.cache}/quasarkin-fresh-debian/RELEASE.tar (rm it for a new one).
 # Each root gets /proc, /sys, /dev and a private /dev/shm in a mount and process
