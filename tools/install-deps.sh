@@ -1,48 +1,38 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
-#   install-deps.sh play   what building and playing needs
-#   install-deps.sh test   that, and what the tests need
-#   install-deps.sh package  that, and what building and checking the package needs
-# Written for Debian 12 "bookworm". When another package manager is busy (an
-# apt-get elsewhere, a desktop's automatic updates) it waits for it, up to 10
-# minutes, instead of failing.
+#   install-deps.sh play     what building and playing needs
+#   install-deps.sh test     that, and what the tests need
+#   install-deps.sh package  that, and what building, checking and (with
+#                            tools/package.sh --install-test) playing the package needs
+# Written for Debian 12 "bookworm" and Debian 13 "trixie". When another package
+# manager is busy (an apt-get elsewhere, a desktop's automatic updates) it waits
+# for it, up to 10 minutes, instead of failing.
 set -euo pipefail
-expected_release=bookworm
+mode=${1:-play}
 packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev x11-utils)
-if [ "${1:-play}" = test ]; then
+if [ "$mode" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang procps python3
                python3-numpy python3-xlib python3-pytest libxtst6)
     # the installed files' own checkers
     packages+=(desktop-file-utils appstream man-db)
-    # The fuzz build's runtime goes with the release's clang version: 14 on bookworm.
-    release=$( (. /etc/os-release && echo "${VERSION_CODENAME:-unknown}") 2>/dev/null || echo unknown)
-    if [ "$release" != "$expected_release" ] &&
-        [ "$(dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null)" != "install ok installed" ]; then
-        echo "install-deps.sh: this is Debian release '$release'; the test packages are listed" \
-            "for Debian 12 \"$expected_release\", where libclang-rt-14-dev is clang 14's runtime" \
-            "for the fuzz build. Install the libclang-rt-N-dev of your release's clang N and put" \
-            "it in this list in place of libclang-rt-14-dev." >&2
-        exit 1
-    fi
-    packages+=(libclang-rt-14-dev)
 fi
-if [ "${1:-play}" = package ]; then
-    packages+=(dpkg-dev debhelper fakeroot lintian xvfb xdotool desktop-file-utils)
+if [ "$mode" = package ]; then
+    # dpkg-dev only recommends build-essential, which dpkg-buildpackage requires.
+    packages+=(build-essential dpkg-dev debhelper fakeroot lintian
+               xvfb xdotool x11-apps imagemagick desktop-file-utils procps)
 fi
-missing=()
-for package in "${packages[@]}"; do
-    [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] ||
-        missing+=("$package")
-done
-[ "${#missing[@]}" -eq 0 ] && exit 0
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 lock_seconds=600
 
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+
 # apt-get update takes the package lists' lock, which the install's own
 # time-out below does not cover: it is tried again while another holds it.
+lists_updated=false
 update_lists() {
+    $lists_updated && return 0
     local waited=0 output
     until output=$("${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_seconds" update -qq 2>&1); do
         if ! grep -qi 'lock' <<<"$output" || ((waited >= lock_seconds)); then
@@ -57,10 +47,42 @@ update_lists() {
         waited=$((waited + 5))
     done
     [ -z "$output" ] || printf '%s\n' "$output"
+    lists_updated=true
 }
 
-echo "Installing: ${missing[*]}"
-echo "(if another package manager is busy, this waits for it, up to $((lock_seconds / 60)) minutes)"
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        installed "$package" || missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    echo "(if another package manager is busy, this waits for it, up to $((lock_seconds / 60)) minutes)"
+    update_lists
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_seconds" \
+        install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+[ "$mode" = test ] || exit 0
+
+# The fuzz build links libFuzzer from the runtime of the release's own clang,
+# which Debian ships apart from clang as libclang-rt-N-dev.
+resource_dir=$(clang -print-resource-dir)
+fuzzer_runtime_found() {
+    [ -n "$(find "$resource_dir/lib" -name 'libclang_rt.fuzzer*.a' -print -quit 2>/dev/null)" ]
+}
+fuzzer_runtime_found && exit 0
+clang_major=$(clang -dumpversion)
+clang_major=${clang_major%%.*}
+runtime=libclang-rt-$clang_major-dev
 update_lists
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_seconds" \
-    install -y -qq --no-install-recommends "${missing[@]}"
+if ! apt-cache show "$runtime" >/dev/null 2>&1; then
+    echo "install-deps.sh: the fuzz build needs clang $clang_major's runtime (libFuzzer," \
+        "libclang_rt.fuzzer*.a under $resource_dir/lib), and this release's package lists" \
+        "have no $runtime, the package that holds it on Debian 12 and 13. Install the package" \
+        "that holds clang $clang_major's runtime, or a clang whose runtime package this release has," \
+        "then run this again." >&2
+    exit 1
+fi
+install_missing "$runtime"

@@ -22,11 +22,25 @@ version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 chmod 755 "$work"
+# What the tools leave in their temporary folder goes with ours (Debian 12's
+# lintian leaves a file in /tmp).
+export TMPDIR=$work
 xvfb_pid=""
 user=""
+installed=false
+# A failed install test leaves the machine as it found it: no game running, no
+# test user, no package.
 cleanup() {
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    [ -z "$user" ] || "${sudo[@]}" userdel --remove "$user" 2>/dev/null || true
+    if [ -n "$user" ]; then
+        "${sudo[@]}" pkill -KILL -u "$user" 2>/dev/null || true
+        "${sudo[@]}" userdel --remove "$user" 2>/dev/null || true
+    fi
+    if $installed && dpkg-query -W -f='${Status}' quasarkin 2>/dev/null | grep -q ' installed$'; then
+        echo "Purging quasarkin after the failed install test"
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 purge -y -qq \
+            quasarkin >/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,6 +68,7 @@ echo "lintian: no error, no warning"
 # The rest changes this machine: a package installed and purged, a user made
 # and removed. Meant for a throwaway machine.
 echo "== Installing $deb with apt"
+installed=true
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y \
     "$top/$deb"
 dpkg-query -L quasarkin >"$work/package-files"
@@ -88,11 +103,13 @@ echo "Exec line of $desktop_file: $exec_line"
 game_pid=$!
 
 # Counts the pixels of the side panel's purple divider (x 448, 480 rows of 2):
-# the panel shows only in a game, never on the title pages.
+# the panel shows only in a game, never on the title pages. The pixels are read
+# as plain bytes, which ImageMagick 6 and 7 write alike.
 divider_pixels() {
-    xwd -root -silent | convert xwd:- -crop 2x480+448+0 +repage \
-        -fx '(r>0.15 && r<0.32 && g<0.08 && b>0.39 && b<0.59) ? 1 : 0' \
-        -format '%[fx:round(mean*w*h)]' info:
+    xwd -root -silent | convert xwd:- -crop 2x480+448+0 +repage -depth 8 rgb:- |
+        od -An -v -tu1 -w3 |
+        awk '$1 > 0.15 * 255 && $1 < 0.32 * 255 && $2 < 0.08 * 255 &&
+             $3 > 0.39 * 255 && $3 < 0.59 * 255 { n++ } END { print n + 0 }'
 }
 wait_until() {
     local what=$1 seconds=$2

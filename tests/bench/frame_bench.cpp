@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs in a scratch directory that sees the assets, as the game runs in data/.
-void enterScratchDirectory() {
+fs::path enterScratchDirectory() {
     std::string pattern = (fs::temp_directory_path() / "quasarkin-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
@@ -29,6 +29,7 @@ void enterScratchDirectory() {
                                      fs::path(pattern) / folder);
     }
     fs::current_path(pattern);
+    return pattern;
 }
 
 void startTheGame() {
@@ -165,9 +166,11 @@ BENCHMARK(attractFrameBench)->Name("attractFrame")->Unit(benchmark::kMicrosecond
 BENCHMARK(startUpAndShutDown)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    enterScratchDirectory();
+    const fs::path scratch = enterScratchDirectory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(scratch);
     return 0;
 }
