@@ -20,7 +20,7 @@ fi
 if [ "$mode" = package ]; then
     # dpkg-dev only recommends build-essential, which dpkg-buildpackage requires.
     packages+=(build-essential dpkg-dev debhelper fakeroot lintian
-               xvfb xdotool x11-apps imagemagick desktop-file-utils procps)
+               xvfb xdotool x11-apps imagemagick desktop-file-utils procps python3)
 fi
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)

@@ -82,15 +82,8 @@ echo "== Playing as the new user $user (home $home)"
 # No sound card here: ALSA's null device stands in, readable by the user.
 printf 'pcm.!default { type null }\n' >"$work/alsa-null.conf"
 chmod 644 "$work/alsa-null.conf"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -ac 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + 10))
-until [ -s "$work/display" ]; do
-    ((SECONDS < deadline)) || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
+read -r DISPLAY xvfb_pid < <(/usr/bin/python3 tests/system/xservers.py start 640x480x16 \
+    --any-user --log "$work/xvfb.log")
 export DISPLAY
 
 desktop_file=$(dpkg-query -L quasarkin | grep '^/usr/share/applications/.*\.desktop$')

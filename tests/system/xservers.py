@@ -1,9 +1,11 @@
 """Private X servers, for the system tests and the measuring commands alike.
 
-    xservers.py start [--kind KIND] [--log FILE] WIDTHxHEIGHTxDEPTH
+    xservers.py start [--kind KIND] [--log FILE] [--any-user] WIDTHxHEIGHTxDEPTH
 
 starts one, waits until it takes clients and prints its display and process
-id ("DISPLAY PID"); the caller stops it by that id. Kinds: xvfb.
+id ("DISPLAY PID"); the caller stops it by that id. Kinds: xvfb. With
+--any-user, clients of every user may connect (the package's install test
+plays as another user).
 """
 import argparse
 import os
@@ -64,7 +66,7 @@ def _await_display_number(process, pipe, log, seconds):
     return int(text)
 
 
-def start_xvfb(size, log=None, seconds=60, detach=False):
+def start_xvfb(size, log=None, seconds=60, detach=False, any_user=False):
     """Xvfb with one screen of SIZE (WIDTHxHEIGHTxDEPTH). Its root window is
     white, so that the game's mostly black frames stand out; it stays up
     between clients."""
@@ -72,7 +74,7 @@ def start_xvfb(size, log=None, seconds=60, detach=False):
     with open(log or os.devnull, "w") as out:
         process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-wr",
-             "-noreset"],
+             "-noreset", *(["-ac"] if any_user else [])],
             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, pass_fds=(write,),
             start_new_session=detach)
     os.close(write)
@@ -87,8 +89,8 @@ def start_xvfb(size, log=None, seconds=60, detach=False):
 KINDS = {"xvfb": start_xvfb}
 
 
-def start(size="640x480x16", kind="xvfb", log=None, detach=False):
-    return KINDS[kind](size, log=log, detach=detach)
+def start(size="640x480x16", kind="xvfb", log=None, detach=False, any_user=False):
+    return KINDS[kind](size, log=log, detach=detach, any_user=any_user)
 
 
 def main():
@@ -97,9 +99,10 @@ def main():
     parser.add_argument("size", help="WIDTHxHEIGHTxDEPTH")
     parser.add_argument("--kind", choices=sorted(KINDS), default="xvfb")
     parser.add_argument("--log", help="the server's own output (default: none kept)")
+    parser.add_argument("--any-user", action="store_true", help="take clients of every user")
     args = parser.parse_args()
     try:
-        server = start(args.size, args.kind, args.log, detach=True)
+        server = start(args.size, args.kind, args.log, detach=True, any_user=args.any_user)
     except RuntimeError as error:
         sys.exit(str(error))
     print(server.display, server.pid)
