@@ -38,7 +38,7 @@ constexpr char kBuiltForId[] = "Allegro " ALLEGRO_VERSION_STR ",";
 // run then comes within about 20 ms. A full sound queue (three blocks, 48 ms)
 // rides that out, but the device starts playing on its first block alone, so
 // the thread keeps its punctual naps until the queue has filled
-// (tools/measure-sound-latency.sh shows the gaps and any underrun).
+// (tools/measure/sound-latency.sh shows the gaps and any underrun).
 int backgroundRuns = 0;
 
 // Runs on the background thread, which alone can set its own slack.

@@ -1,5 +1,5 @@
 // The game played headless for a long session, every frame checked against the
-// rules that always hold. QUASARKIN_SOAK_FRAMES sets the length; tools/soak.sh
+// rules that always hold. QUASARKIN_SOAK_FRAMES sets the length; tools/measure/soak.sh
 // runs a million frames.
 #include <allegro.h>
 
