@@ -8,6 +8,7 @@
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "heap_counter.h"
+#include "screens/attract.h"
 #include "session.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
 #include "fixture.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(AssetCheckTest, BitmapLoadsOnlyWhenItsHeaderPromisesWhatTheFileHolds) {
         if (loaded != nullptr) {
             EXPECT_EQ(loaded->w, c.width);
             EXPECT_EQ(loaded->h, c.height);
-            EXPECT_EQ(bitmap_color_depth(loaded), 16);
+            EXPECT_EQ(bitmap_color_depth(loaded), kPictureDepth);
             destroy_bitmap(loaded);
         }
     }

@@ -10,6 +10,7 @@
 #include "assets/font_set.h"
 #include "fixture.h"
 #include "pictures.h"
+#include "platform/display.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ TEST_F(AssetPicturesTest, EveryPictureLoadsAtItsSizeAndShowsSomething) {
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->w, picture.width);
         EXPECT_EQ(bitmap->h, picture.height);
-        EXPECT_EQ(bitmap_color_depth(bitmap), 16);
+        EXPECT_EQ(bitmap_color_depth(bitmap), kPictureDepth);
         EXPECT_GT(visiblePixels(bitmap, 0, 0, bitmap->w, bitmap->h), 0);
         destroy_bitmap(bitmap);
     }

@@ -17,6 +17,7 @@
 #include "game/geometry.h"
 #include "game/startup.h"
 #include "half_built.h"
+#include "platform/display.h"
 #include "platform/failure.h"
 #include "platform/timer.h"
 #include "store/hi_score.h"
@@ -83,7 +84,7 @@ TEST_F(StartUpTest, LeavesTheGameReadyForItsFirstAttractFrame) {
     ASSERT_NE(game.backBuffer, nullptr);
     EXPECT_EQ(game.backBuffer->w, 640);
     EXPECT_EQ(game.backBuffer->h, 480);
-    EXPECT_EQ(bitmap_color_depth(game.backBuffer), 16);
+    EXPECT_EQ(bitmap_color_depth(game.backBuffer), kPictureDepth);
     EXPECT_EQ(game.fontSet.current, game.fontSet.plain);
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
 }
