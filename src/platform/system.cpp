@@ -95,10 +95,11 @@ void returnFreeMemory() {
 
 int clock() {
     auto elapsed = std::chrono::steady_clock::now() - programStart;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    // After about 24.8 days the count wraps round to negative values; readers
-    // compare readings in wrap-safe arithmetic.
-    return static_cast<int>(static_cast<std::uint32_t>(ms));
+    return clockReading(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int clockReading(long long elapsedMs) {
+    return static_cast<int>(static_cast<std::uint32_t>(elapsedMs));
 }
 
 bool desktopSize(int& width, int& height) {

@@ -12,6 +12,7 @@
 #include "session.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr long kMeasuredFrames = 60000;
 constexpr int kRoomForSoundCalls = 64;  // far more than one frame starts or stops
@@ -83,4 +84,5 @@ TEST_F(HeapPerFrameTest, NoFrameOfAnyModeAllocatesOrFrees) {
     EXPECT_GE(session.figures.shipsLost, 2);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 std::string littleEndian(std::uint32_t value, int bytes) {
     std::string text;
@@ -307,4 +308,5 @@ TEST_F(AssetCheckTest, WhatIsNotARegularFileCountsAsMissing) {
     EXPECT_EQ(loadCheckedSample("pipe.wav"), nullptr);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

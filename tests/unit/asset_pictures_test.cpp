@@ -15,6 +15,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kBlankCell = 26;
 
@@ -177,4 +178,5 @@ TEST_F(AssetPicturesTest, GeneratorRejectsABadSourceNamingItsLineAndWritesNothin
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -15,6 +15,7 @@
 #include "synth_source.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 struct SoundFile {
     const char* path;
@@ -203,4 +204,5 @@ TEST(SoundSourceTest, ReadsNotesAndLetsAVoiceChangeItsInstrument) {
     EXPECT_DOUBLE_EQ(sound.voices[2].sustain, 0);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

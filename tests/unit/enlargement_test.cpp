@@ -11,6 +11,7 @@
 #include "fixture.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -152,4 +153,5 @@ TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class SpriteLibraryTest : public GameTest {
   protected:
@@ -161,4 +162,5 @@ TEST_F(SpriteLibraryTest, RemovingAMiddleEntryKeepsTheOthersTheirOrderAndCounts)
     EXPECT_EQ(library.useCounts.back(), 1);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -6,6 +6,8 @@
 # the game took to end without its X server.
 #   tools/measure/endings-10x.sh [RUNS]    after building build/ (its game and system-facts.json)
 set -uo pipefail
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-10}
 game=$root/build/quasarkin

@@ -373,6 +373,9 @@ def measure(size, game, scratch, presses, sprite):
 
 
 def main():
+    if sys.argv[1:2] == ["--record"]:  # the report also goes into docs/measurements.md, dated
+        record = str(ROOT / "tools/measure/record.py")
+        os.execv(record, [record, __file__, *sys.argv[2:]])
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--presses", type=int, default=60, help="presses measured per size")
     parser.add_argument("--game", type=Path, help="the game binary (default: built in build-measure/)")

@@ -15,6 +15,8 @@
 #   tools/measure/play.sh [SECONDS [STARTS]]
 # GAME names another game binary than the one this builds.
 set -euo pipefail
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 starts=${2:-5}

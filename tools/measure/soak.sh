@@ -4,6 +4,8 @@
 # frames, games, waves cleared, ships lost, the highest level and the time taken.
 #   tools/measure/soak.sh [FRAMES]
 set -euo pipefail
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
 cd "$(dirname "$0")/../.."
 frames=${1:-1000000}
 tools/install-deps.sh test

@@ -17,6 +17,8 @@
 # that overlap it.
 # Exits 1 when the device ran dry.
 set -euo pipefail
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 seconds=${1:-600}

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures every sound in data/sound as the game plays it.
 
-  tools/measure/sound-report.py [--check]
+  tools/measure/sound-report.py [--record] [--check]
 
 Loudness is K-weighted as in ITU-R BS.1770 (its two filters recomputed for
 the file's sample rate) and taken over a sound's loudest 100 ms, at the volume
@@ -12,6 +12,7 @@ With --check it also tests the balance the game's sounds are made to and
 exits 1 naming every figure out of its range.
 """
 import math
+import os
 import re
 import sys
 import wave
@@ -199,6 +200,9 @@ def self_test():
 
 
 def main():
+    if sys.argv[1:2] == ["--record"]:  # the report also goes into docs/measurements.md, dated
+        record = str(Path(__file__).resolve().parent / "record.py")
+        os.execv(record, [record, __file__, *sys.argv[2:]])
     if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1] != "--check"):
         sys.exit(__doc__)
     root = Path(__file__).resolve().parents[2]
