@@ -137,6 +137,8 @@ TEST_F(FrameLoopTest, ANewGameStartsAfreshWhateverTheLastGameLeft) {
     EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, kFieldWidthPixels, kMessageY))
         << "nothing of the last game is drawn";
     EXPECT_TRUE(showsSidePanel(game.backBuffer, seen[0].panel)) << seen[0].when;
+    EXPECT_TRUE(isBlack(game.backBuffer, kPanelTextX + kCellSize, kLevelY, kCellSize, kCellSize))
+        << "a level of one digit";
     for (int frames = 0; frame != seen[1].frame && frames < 200; ++frames) {
         frame = runFramePass();
     }
