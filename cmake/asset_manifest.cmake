@@ -1,16 +1,20 @@
-# Turns data/manifest.tsv into a header of named paths and one table in load
-# order, so the game names its files as the manifest does without reading it.
+# Turns data/manifest.tsv into a header of named paths, the pictures' sizes and
+# one table in load order, so the game names its files and sizes as the
+# manifest does without reading it.
 # Runs again whenever the manifest changes.
 function(quasarkin_asset_manifest manifest header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
   file(STRINGS ${manifest} lines REGEX "^[0-9]")
   set(names "")
   set(rows "")
+  set(folders "")
   foreach(line IN LISTS lines)
     string(REPLACE "\t" ";" fields "${line}")
     list(GET fields 1 path)
     list(GET fields 2 kind)
     list(GET fields 3 size)
+    string(REGEX REPLACE "/.*" "" folder ${path})
+    list(APPEND folders ${folder})
     # sound/claw.wav -> kClawSound: the kind keeps a picture and a sound of one name apart.
     get_filename_component(stem ${path} NAME_WE)
     string(SUBSTRING ${stem} 0 1 first)
@@ -36,12 +40,19 @@ function(quasarkin_asset_manifest manifest header)
       set(milliseconds 0)
     endif()
     string(APPEND names "inline constexpr const char* ${name} = \"${path}\";\n")
+    if(NOT kind STREQUAL "sound")
+      string(APPEND names "inline constexpr int ${name}Width = ${width};\n")
+      string(APPEND names "inline constexpr int ${name}Height = ${height};\n")
+    endif()
     string(APPEND rows "    {${name}, AssetKind::${kindName}, ${width}, ${height}, ${milliseconds}},\n")
   endforeach()
   set(text "// Made by the build from data/manifest.tsv, which the asset generator writes.\n")
   string(APPEND text "#pragma once\n\n#include \"assets/asset_entry.h\"\n\nnamespace asset {\n\n")
   string(APPEND text "${names}\n// Every file the game loads, in the order start-up loads it.\n")
   string(APPEND text "inline constexpr AssetEntry kManifest[] = {\n${rows}};\n\n}  // namespace asset\n")
+  # The folders of data/ that hold the files, in the manifest's order.
+  list(REMOVE_DUPLICATES folders)
+  set(QUASARKIN_DATA_FOLDERS ${folders} PARENT_SCOPE)
   # Copied only when it changed, so an unchanged manifest rebuilds nothing.
   file(WRITE ${header}.new "${text}")
   configure_file(${header}.new ${header} COPYONLY)

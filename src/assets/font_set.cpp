@@ -41,6 +41,17 @@ struct SheetFile {
     const char* path;
 };
 
+constexpr bool everySheetIsOneRowOfCells() {
+    for (const AssetEntry& entry : asset::kManifest) {
+        if (entry.kind == AssetKind::fontSheet &&
+            (entry.width != kSheetWidth || entry.height != kSheetHeight)) {
+            return false;
+        }
+    }
+    return kSheetWidth % kCellSize == 0;
+}
+static_assert(everySheetIsOneRowOfCells(), "the manifest's font sheets differ in size");
+
 // The first missing sheet in this order is the one that stops start-up.
 constexpr SheetFile kSheetFiles[] = {
     {&FontSet::plain, asset::kFontFont},     {&FontSet::red, asset::kFontredFont},

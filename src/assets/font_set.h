@@ -1,16 +1,19 @@
-// Bitmap text: 16 x 16 cells copied with transparency from one of six coloured sheets.
+// Bitmap text: square cells copied with transparency from one of six coloured sheets.
 #pragma once
 
 #include <string_view>
 
+#include "assets/asset_manifest.h"
+
 struct BITMAP;
 
-constexpr int kCellSize = 16;  // pixels, square
-// A sheet is one row of 48 cells; a smaller picture is refused at start-up, so
-// no cell is ever copied from outside it.
-constexpr int kCellCount = 48;
-constexpr int kSheetWidth = kCellCount * kCellSize;
-constexpr int kSheetHeight = kCellSize;
+// A sheet is one row of square cells, of the size the manifest gives every
+// sheet; a smaller picture is refused at start-up, so no cell is ever copied
+// from outside it.
+constexpr int kSheetWidth = asset::kFontFontWidth;
+constexpr int kSheetHeight = asset::kFontFontHeight;
+constexpr int kCellSize = kSheetHeight;  // pixels
+constexpr int kCellCount = kSheetWidth / kCellSize;
 
 struct FontSet {
     BITMAP* current = nullptr;  // one of the six below, not owned

@@ -7,7 +7,7 @@ struct SpriteLibrary;
 constexpr int kClawCount = 3;
 
 struct Claw {
-    int x = 0;  // left edge of the 32 x 32 box
+    int x = 0;  // left edge of its box
     int y = 0;
     BITMAP* sprite = nullptr;  // shared by the three claws through the sprite library
     bool active = false;       // falling

@@ -15,7 +15,7 @@ struct Starship {
     BITMAP* explosionFrames[4] = {};  // shared through the sprite library
     LaserShot shots[kShotCount];
     int engineFrame = 0;  // 0..3
-    int x = 0;            // left edge of the 32 x 32 box
+    int x = 0;            // left edge of its box
     int y = 0;
     int lives = 0;  // the ship in play included
     // -1: out of play (between lives); 0: in play; 1..31: frames since the hit

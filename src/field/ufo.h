@@ -11,7 +11,7 @@ constexpr int kUfoCount = 8;
 constexpr int kBulletsPerUfo = 3;
 
 struct Ufo {
-    int x = 0;  // left edge of the 32 x 32 box; always even
+    int x = 0;  // left edge of its box; always even
     int y = 0;
     int animFrame = 0;       // 0..5
     int explosionFrame = 0;  // 0..11; 0 whenever no explosion runs

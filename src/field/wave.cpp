@@ -30,9 +30,11 @@ void drawBonusLine(BITMAP* target) {
         return;
     }
     NumberText bonus(game.bonus);
+    NumberText unit(kPointsPerBonusUnit);
     NumberText points(game.bonus * kPointsPerBonusUnit);
     TextLine line;
-    line.append("Bonus: ").append(bonus.view()).append(" x 100...").append(points.view());
+    line.append("Bonus: ").append(bonus.view()).append(" x ").append(unit.view());
+    line.append("...").append(points.view());
     fonts.drawText(target, line.view(), 48, 80);
 }
 

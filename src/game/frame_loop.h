@@ -4,8 +4,6 @@
 
 enum class FrameKind { attract, betweenLives, play };
 
-constexpr int kAttractFrames = 1000;  // one pass of the attract sequence
-
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
 // One pass of the loop: the wait for the tick, the frame the game state calls

@@ -23,7 +23,7 @@ struct GameState {
     bool running = false;
     std::atomic<bool> tick{false};  // set by the timer thread, cleared by the frame end
     bool attractMode = false;
-    int attractCounter = 0;  // 0..999
+    int attractCounter = 0;  // frames into the attract sequence, below kAttractFrames
     int messageCounter = 0;  // 0..126
 
     // Game in play.

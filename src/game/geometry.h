@@ -2,6 +2,8 @@
 // left with y growing downwards; sizes say their unit in their names.
 #pragma once
 
+#include "assets/asset_manifest.h"
+
 constexpr int kScreenWidthPixels = 640;
 constexpr int kScreenHeightPixels = 480;
 
@@ -14,10 +16,17 @@ constexpr int kHorizonY = 280;
 constexpr int kFarBandBottomY = 320;
 constexpr int kMiddleBandBottomY = 400;
 
-// Ship, UFOs and claws are square boxes of this side, UFO bullets smaller
-// ones; each is placed by its top-left corner.
-constexpr int kBoxPixels = 32;
-constexpr int kBulletBoxPixels = 8;
+// Ship, UFOs and claws are square boxes the size of their pictures, UFO
+// bullets smaller ones; each is placed by its top-left corner.
+constexpr int kBoxPixels = asset::kStarship1PictureWidth;
+constexpr int kBulletBoxPixels = asset::kUfobulletPictureWidth;
+static_assert(kBoxPixels == asset::kStarship1PictureHeight &&
+                  kBoxPixels == asset::kUfo1PictureWidth &&
+                  kBoxPixels == asset::kUfo1PictureHeight &&
+                  kBoxPixels == asset::kClawPictureWidth &&
+                  kBoxPixels == asset::kClawPictureHeight &&
+                  kBulletBoxPixels == asset::kUfobulletPictureHeight,
+              "the field's boxes are square and the size of their pictures");
 
 constexpr int kShipStartX = 304;
 constexpr int kShipY = 440;  // the ship's line: it never leaves it

@@ -1,4 +1,5 @@
-// Start-up failures: thrown as a plain integer code, reported once in main.
+// Start-up failures: thrown as a plain integer code, reported once by the
+// handler in runProgram() (src/game/program.cpp).
 #pragma once
 
 constexpr int kGraphicMissing = 40;

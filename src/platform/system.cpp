@@ -38,7 +38,7 @@ constexpr char kBuiltForId[] = "Allegro " ALLEGRO_VERSION_STR ",";
 // run then comes within about 20 ms. A full sound queue (three blocks, 48 ms)
 // rides that out, but the device starts playing on its first block alone, so
 // the thread keeps its punctual naps until the queue has filled
-// (tools/measure-sound-latency.sh shows the gaps and any underrun).
+// (tools/measure/sound-latency.sh shows the gaps and any underrun).
 int backgroundRuns = 0;
 
 // Runs on the background thread, which alone can set its own slack.
@@ -95,10 +95,11 @@ void returnFreeMemory() {
 
 int clock() {
     auto elapsed = std::chrono::steady_clock::now() - programStart;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    // After about 24.8 days the count wraps round to negative values; readers
-    // compare readings in wrap-safe arithmetic.
-    return static_cast<int>(static_cast<std::uint32_t>(ms));
+    return clockReading(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int clockReading(long long elapsedMs) {
+    return static_cast<int>(static_cast<std::uint32_t>(elapsedMs));
 }
 
 bool desktopSize(int& width, int& height) {

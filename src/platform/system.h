@@ -26,8 +26,12 @@ constexpr int kBackgroundRunsBeforeSlack = 30;
 void returnFreeMemory();
 
 // Elapsed real time in milliseconds on a monotonic clock, from near 0 at
-// program start (a signed 32-bit count lasts about 24 days).
+// program start: clockReading() of the milliseconds since.
 int clock();
+// The clock's reading after `elapsedMs`: the count modulo 2^32, so that after
+// about 24.8 days it runs on through the negative values, and readers compare
+// readings in wrap-safe (unsigned) arithmetic.
+int clockReading(long long elapsedMs);
 
 // The desktop's size in pixels, as the library reads it; false where it
 // cannot tell.

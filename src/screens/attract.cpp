@@ -1,5 +1,6 @@
-// The attract sequence between games: one counter, 0..999, picks the page and
-// how far the typing, the sliding and the unrolling of the logo have come.
+// The attract sequence between games: one counter, below kAttractFrames, picks
+// the page and how far the typing, the sliding and the unrolling of the logo
+// have come.
 #include "screens/attract.h"
 
 #include <allegro.h>
@@ -19,9 +20,16 @@ struct PageBound {
     Page page;
 };
 
+// Counter values at which each page begins.
+constexpr int kSlideStart = 90;    // the logo at x 0
+constexpr int kUnrollStart = 170;  // no column of the logo shown
+constexpr int kTitleStart = 197;
+constexpr int kCreditsStart = 700;
+
 constexpr PageBound kPages[] = {
-    {90, Page::typing}, {170, Page::slidingLogo}, {197, Page::unrollingLogo},
-    {700, Page::title}, {1000, Page::credits},
+    {kSlideStart, Page::typing},        {kUnrollStart, Page::slidingLogo},
+    {kTitleStart, Page::unrollingLogo}, {kCreditsStart, Page::title},
+    {kAttractFrames, Page::credits},
 };
 
 constexpr int kTypingStepFrames = 5;
@@ -29,9 +37,7 @@ constexpr int kTypingStepFrames = 5;
 // skipped, so the line never stops on a half-typed blank.
 constexpr int kTypedCounts[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20};
 
-constexpr int kSlideStart = 90;        // counter value with the logo at x 0
 constexpr int kSlideStep = 8;          // pixels per frame
-constexpr int kUnrollStart = 170;      // counter value with no column shown
 constexpr int kUnrollStep = 4;         // logo columns per frame
 constexpr int kPromptBlinkFrames = 8;  // frames: four with the prompt, four without
 constexpr int kBlinkShownFrames = 4;

@@ -11,36 +11,39 @@ namespace {
 
 enum class Shows { label, score, hiScore, level, ufosLeft, reserveShips };
 
+// Every step stands in the panel's column of text but the reserve ships, which
+// stand beside the score's label.
 struct PanelStep {
     Shows shows;
     const char* label;  // for Shows::label
     BITMAP* FontSet::*sheet;
-    int x;
     int y;
 };
+
+constexpr int kReserveShipsX = kPanelTextX + 4 * kCellSize;
 
 // In drawing order. The copyright notice: the © byte and the year, then the
 // maker's name a word a line.
 constexpr PanelStep kPanelSteps[] = {
-    {Shows::label, "1UP", &FontSet::red, kPanelTextX, kScoreY - kCellSize},
-    {Shows::score, nullptr, &FontSet::plain, kPanelTextX, kScoreY},
-    {Shows::reserveShips, nullptr, nullptr, 528, 32},
-    {Shows::label, "Hi-score", &FontSet::green, kPanelTextX, kHiScoreY - kCellSize},
-    {Shows::hiScore, nullptr, &FontSet::plain, kPanelTextX, kHiScoreY},
-    {Shows::label, "Level", &FontSet::yellow, kPanelTextX, kLevelY - kCellSize},
-    {Shows::level, nullptr, &FontSet::plain, kPanelTextX, kLevelY},
-    {Shows::label, "UFOs", &FontSet::other, kPanelTextX, 256},
-    {Shows::ufosLeft, nullptr, &FontSet::plain, kPanelTextX, 272},
-    {Shows::label, "Press X", &FontSet::plain, kPanelTextX, 320},
-    {Shows::label, "or Q to", &FontSet::plain, kPanelTextX, 336},
-    {Shows::label, "exit.", &FontSet::plain, kPanelTextX, 352},
+    {Shows::label, "1UP", &FontSet::red, kScoreY - kCellSize},
+    {Shows::score, nullptr, &FontSet::plain, kScoreY},
+    {Shows::reserveShips, nullptr, nullptr, kScoreY - kCellSize},
+    {Shows::label, "Hi-score", &FontSet::green, kHiScoreY - kCellSize},
+    {Shows::hiScore, nullptr, &FontSet::plain, kHiScoreY},
+    {Shows::label, "Level", &FontSet::yellow, kLevelY - kCellSize},
+    {Shows::level, nullptr, &FontSet::plain, kLevelY},
+    {Shows::label, "UFOs", &FontSet::other, 256},
+    {Shows::ufosLeft, nullptr, &FontSet::plain, 272},
+    {Shows::label, "Press X", &FontSet::plain, 320},
+    {Shows::label, "or Q to", &FontSet::plain, 336},
+    {Shows::label, "exit.", &FontSet::plain, 352},
     {Shows::label,
      "\xA9"
      "2026",
-     &FontSet::plain, kPanelTextX, 416},
-    {Shows::label, "Velto", &FontSet::plain, kPanelTextX, 432},
-    {Shows::label, "Marsk", &FontSet::plain, kPanelTextX, 448},
-    {Shows::label, "Quasarkin", &FontSet::red, kPanelTextX, 400},
+     &FontSet::plain, 416},
+    {Shows::label, "Velto", &FontSet::plain, 432},
+    {Shows::label, "Marsk", &FontSet::plain, 448},
+    {Shows::label, "Quasarkin", &FontSet::red, 400},
 };
 
 constexpr int kMaxReserveShips = 5;
@@ -110,14 +113,14 @@ void drawSidePanel(BITMAP* target) {
     FontSet& fonts = game.fontSet;
     for (const PanelStep& step : kPanelSteps) {
         if (step.shows == Shows::reserveShips) {
-            drawReserveShips(target, step.x, step.y);
+            drawReserveShips(target, kReserveShipsX, step.y);
             continue;
         }
         fonts.use(fonts.*step.sheet);
         if (step.shows == Shows::label) {
-            fonts.drawText(target, step.label, step.x, step.y);
+            fonts.drawText(target, step.label, kPanelTextX, step.y);
         } else {
-            fonts.drawText(target, NumberText(shownValue(step.shows)).view(), step.x, step.y);
+            fonts.drawText(target, NumberText(shownValue(step.shows)).view(), kPanelTextX, step.y);
         }
     }
     drawBonusAndCountDown(target);

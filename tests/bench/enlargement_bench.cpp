@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "game/startup.h"
 #include "headless.h"
+#include "platform/display.h"
 #include "platform/enlargement.h"
 
 namespace {
@@ -35,7 +36,7 @@ void drawPlayFrame(int frames) {
 BITMAP* makeScreen(int scale) {
     set_color_depth(kScreenDepth);
     BITMAP* screenBitmap = create_bitmap(scale * kPictureWidth, scale * kPictureHeight);
-    set_color_depth(16);
+    set_color_depth(kPictureDepth);
     clear_bitmap(screenBitmap);
     return screenBitmap;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,12 +36,33 @@ TEST(PlatformClockTest, StartsNearZeroAndCountsElapsedMilliseconds) {
     EXPECT_LE(after - before, slept + 2);
 }
 
+// How far a reading lies after an earlier one, as the bonus countdown reckons
+// it: in unsigned arithmetic, right across the wrap of the count.
+unsigned forwardMs(int earlier, int later) {
+    return static_cast<unsigned>(later) - static_cast<unsigned>(earlier);
+}
+
+// Never backwards as the game compares readings: now, and at every wrap of the
+// 32-bit count (24.8 days and 49.7 days of uptime, and later), where each
+// millisecond still reads one more than the one before.
 TEST(PlatformClockTest, NeverGoesBackwards) {
     int previous = platform::clock();
     for (int i = 0; i < 200000; ++i) {
         int now = platform::clock();
-        ASSERT_GE(now, previous);
+        ASSERT_LT(forwardMs(previous, now), 1u << 31) << previous << " then " << now;
         previous = now;
+    }
+    constexpr long long kWrap = 1LL << 32;
+    for (long long around : {0LL, kWrap / 2, kWrap, 3 * kWrap / 2, 5 * kWrap}) {
+        for (long long ms = around - 3; ms < around + 3; ++ms) {
+            if (ms >= 0) {
+                EXPECT_EQ(forwardMs(platform::clockReading(ms), platform::clockReading(ms + 1)), 1u)
+                    << "at " << ms << " ms";
+            }
+        }
+        EXPECT_EQ(forwardMs(platform::clockReading(around), platform::clockReading(around + 1000)),
+                  1000u)
+            << "a second from " << around << " ms";
     }
 }
 
@@ -154,4 +176,5 @@ TEST(PlatformBackgroundTest, KeepsPunctualNapsWhileTheSoundQueueFillsThenSlacken
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

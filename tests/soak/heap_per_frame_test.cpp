@@ -8,9 +8,11 @@
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "heap_counter.h"
+#include "screens/attract.h"
 #include "session.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr long kMeasuredFrames = 60000;
 constexpr int kRoomForSoundCalls = 64;  // far more than one frame starts or stops
@@ -82,4 +84,5 @@ TEST_F(HeapPerFrameTest, NoFrameOfAnyModeAllocatesOrFrees) {
     EXPECT_GE(session.figures.shipsLost, 2);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

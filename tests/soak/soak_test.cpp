@@ -1,5 +1,5 @@
 // The game played headless for a long session, every frame checked against the
-// rules that always hold. QUASARKIN_SOAK_FRAMES sets the length; tools/soak.sh
+// rules that always hold. QUASARKIN_SOAK_FRAMES sets the length; tools/measure/soak.sh
 // runs a million frames.
 #include <allegro.h>
 
@@ -16,6 +16,7 @@
 #include "session.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr long kShortRunFrames = 50000;
 // The clock starts 400 s short of the wrap of its 32-bit count, so that even a
@@ -75,4 +76,5 @@ TEST_F(SoakTest, EveryFrameOfALongSessionKeepsTheRules) {
     EXPECT_GT(figures.highestLevel, 40);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -18,6 +18,7 @@
 #include "store/hi_score.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr long kFramesOfPlay = 24000;
 constexpr int kMostFramesToQuit = 1000;  // a ship's explosion and its message
@@ -118,4 +119,5 @@ TEST_F(WholeRunTest, TheLedgerTellsEachWrongEndingFromTheRightOne) {
               std::string(asset::kClawPicture) + ": destroyed 2 times\n");
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

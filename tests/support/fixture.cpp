@@ -3,16 +3,30 @@
 #include <allegro.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "assets/asset_manifest.h"
 #include "game/game_state.h"
 #include "game/startup.h"
+#include "platform/display.h"
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> assetFolders() {
+    std::vector<std::string> folders;
+    for (const AssetEntry& entry : asset::kManifest) {
+        std::string folder = fs::path(entry.path).begin()->string();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    return folders;
+}
 
 std::string enterScratchDirectory() {
     std::string pattern = (fs::temp_directory_path() / "quasarkin-test-XXXXXX").string();
@@ -22,7 +36,7 @@ std::string enterScratchDirectory() {
         return {};
     }
     fs::path directory(made);
-    for (const char* folder : {"sprites", "font", "sound"}) {
+    for (const std::string& folder : assetFolders()) {
         fs::create_directory_symlink(fs::path(QUASARKIN_DATA_DIR) / folder, directory / folder);
     }
     fs::current_path(directory);
@@ -71,7 +85,7 @@ void GameTest::startGame() {
 void GameTest::installLibrary() {
     ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0) << allegro_error;
     libraryInstalled = true;
-    set_color_depth(16);
+    set_color_depth(kPictureDepth);
     set_color_conversion(COLORCONV_24_TO_16);
 }
 

@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "headless.h"
+
+// The folders of data/ that the manifest's files are in.
+std::vector<std::string> assetFolders();
 
 // Makes a fresh scratch directory holding links to data/'s asset folders and
 // makes it the working directory; returns its path.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixture.h"
 #include "game/game_state.h"
 #include "game/startup.h"
 #include "platform/failure.h"
@@ -11,7 +12,7 @@
 namespace fs = std::filesystem;
 
 void copyAssetsHere() {
-    for (const char* folder : {"sprites", "font", "sound"}) {
+    for (const std::string& folder : assetFolders()) {
         fs::remove(folder);
         fs::copy(fs::path(QUASARKIN_DATA_DIR) / folder, folder, fs::copy_options::recursive);
     }

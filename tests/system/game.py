@@ -25,6 +25,8 @@ class Manifest:
                 if not line.startswith("#"):
                     _, path, kind, _ = line.rstrip("\n").split("\t")
                     self.files.append((path, kind))
+        # The folders of data/ that hold them, as an install lays them out.
+        self.folders = list(dict.fromkeys(path.split("/")[0] for path, _ in self.files))
 
     def path(self, name, kind):
         """The asset NAME (its file name without extension) of KIND."""

@@ -8,7 +8,7 @@ under a game in play ends it within 2 s, with exit status 1 and the best score
 in "hi.dat".
 
 Each run prints "ok: ..." when it kept the best score, and the last one how
-long the game took to end without its X server (tools/endings-10x.sh counts them)."""
+long the game took to end without its X server (tools/measure/endings-10x.sh counts them)."""
 import os
 import signal
 import time

@@ -1,9 +1,9 @@
-"""The short version of tools/measure-play.sh: a few seconds of play on a
+"""The short version of tools/measure/play.sh: a few seconds of play on a
 private X server, with the operating system's own accounting. The memory the
 game owns (private, in /proc/PID/smaps_rollup: not the shared libraries, nor
 the screen's segment it shares with the X server) must stay within 6 MB; the
 processor share must stay far from a core spent
-waiting (tools/measure-play.sh measures a minute of it against 5 %). A
+waiting (tools/measure/play.sh measures a minute of it against 5 %). A
 sanitizer build carries its own memory and work, so it is skipped."""
 import os
 import re

@@ -23,7 +23,7 @@ from screen import read_bmp
 EXPECTED_PATHS = [
     r"usr/games/quasarkin",
     r"usr/lib/games/quasarkin/quasarkin",
-    r"usr/share/games/quasarkin/(sprites|font|sound)/.*\.(bmp|wav)",
+    r"usr/share/games/quasarkin/({folders})/.*\.(bmp|wav)",
     r"usr/share/applications/example.brindlecove.quasarkin.desktop",
     r"usr/share/metainfo/example.brindlecove.quasarkin.metainfo.xml",
     r"usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/quasarkin.png",
@@ -32,7 +32,6 @@ EXPECTED_PATHS = [
     r"usr/share/doc/quasarkin/copyright",
 ]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
-PARTS = ["sprites", "font", "sound"]
 DESKTOP = "usr/share/applications/example.brindlecove.quasarkin.desktop"
 METAINFO = "usr/share/metainfo/example.brindlecove.quasarkin.metainfo.xml"
 MANUAL = "usr/share/man/man6/quasarkin.6"
@@ -65,14 +64,15 @@ def same_trees(left, right):
                 or unread) and all(same_trees(left / d, right / d) for d in compared.common_dirs)
 
 
-def test_installs_the_game_and_nothing_else(stage, data_dir):
-    pattern = re.compile("|".join(f"(?:{p})" for p in EXPECTED_PATHS))
+def test_installs_the_game_and_nothing_else(stage, data_dir, manifest):
+    folders = "|".join(manifest.folders)
+    pattern = re.compile("|".join(f"(?:{p.replace('{folders}', folders)})" for p in EXPECTED_PATHS))
     installed = [str(path.relative_to(stage)) for path in stage.rglob("*") if path.is_file()]
     assert [path for path in installed if not pattern.fullmatch(path)] == []
     for size in ICON_SIZES:
         assert png_size(stage / f"usr/share/icons/hicolor/{size}x{size}/apps/quasarkin.png") == \
             (size, size)
-    for part in PARTS:
+    for part in manifest.folders:
         assert same_trees(data_dir / part, stage / GAMES / part), f"the installed {part} differ"
 
 
@@ -102,9 +102,10 @@ def differs(a, b):
 class Players:
     """The installed game played by players with their own homes."""
 
-    def __init__(self, scene, screen, player, stage, geometry):
+    def __init__(self, scene, screen, player, stage, geometry, manifest):
         g = geometry
         self.scene, self.screen, self.player, self.stage = scene, screen, player, stage
+        self.folders = manifest.folders
         # The side panel's hi-score line.
         self.line = (slice(g["hi_score_y"], g["hi_score_y"] + g["cell"]),
                      slice(g["panel_x"], g["screen_width"]))
@@ -118,7 +119,7 @@ class Players:
         if value not in self.references:
             run = self.scene.root / f"reference-{value}"
             (run / "snaps").mkdir(parents=True)
-            for part in PARTS:
+            for part in self.folders:
                 shutil.copytree(self.scene.data_dir / part, run / part)
             (run / "hi.dat").write_text(str(value))
             (run / "keys.txt").write_text("10 ENTER\n20\n")
@@ -147,8 +148,8 @@ class Players:
         assert you.hold_until_exit("q") == 0
 
 
-def test_each_player_keeps_their_own_best(scene, screen, player, stage, geometry):
-    players = Players(scene, screen, player, stage, geometry)
+def test_each_player_keeps_their_own_best(scene, screen, player, stage, geometry, manifest):
+    players = Players(scene, screen, player, stage, geometry, manifest)
     assert differs(players.reference(10000), players.reference(12300)), \
         "the two hi-scores look alike on the panel: the checks below could not tell them apart"
     player_a, player_b = scene.root / "home-a", scene.root / "home-b"
@@ -158,7 +159,7 @@ def test_each_player_keeps_their_own_best(scene, screen, player, stage, geometry
 
     players.play_once(player_a, 10000)
     assert (own_dir / "hi.dat").read_text() == "10000"
-    for part in PARTS:
+    for part in manifest.folders:
         assert os.readlink(own_dir / part) == str(stage / GAMES / part)
     assert [*stage.rglob("hi.dat*"), *players.elsewhere.rglob("hi.dat*")] == [], \
         "hi.dat written outside the player's directory"

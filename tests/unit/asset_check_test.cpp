@@ -14,8 +14,10 @@
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
 #include "fixture.h"
+#include "platform/display.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 std::string littleEndian(std::uint32_t value, int bytes) {
     std::string text;
@@ -177,7 +179,7 @@ TEST_F(AssetCheckTest, BitmapLoadsOnlyWhenItsHeaderPromisesWhatTheFileHolds) {
         if (loaded != nullptr) {
             EXPECT_EQ(loaded->w, c.width);
             EXPECT_EQ(loaded->h, c.height);
-            EXPECT_EQ(bitmap_color_depth(loaded), 16);
+            EXPECT_EQ(bitmap_color_depth(loaded), kPictureDepth);
             destroy_bitmap(loaded);
         }
     }
@@ -306,4 +308,5 @@ TEST_F(AssetCheckTest, WhatIsNotARegularFileCountsAsMissing) {
     EXPECT_EQ(loadCheckedSample("pipe.wav"), nullptr);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

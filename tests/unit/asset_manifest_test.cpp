@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 // Files in data/ that the manifest leaves out on purpose.
 const std::set<std::string> kUnlisted = {"manifest.tsv", "hi.dat"};
@@ -160,4 +161,5 @@ TEST_F(AssetManifestTest, TellsEachWayTheFilesDisagree) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -10,10 +10,12 @@
 #include "assets/font_set.h"
 #include "fixture.h"
 #include "pictures.h"
+#include "platform/display.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kBlankCell = 26;
 
@@ -47,7 +49,7 @@ TEST_F(AssetPicturesTest, EveryPictureLoadsAtItsSizeAndShowsSomething) {
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->w, picture.width);
         EXPECT_EQ(bitmap->h, picture.height);
-        EXPECT_EQ(bitmap_color_depth(bitmap), 16);
+        EXPECT_EQ(bitmap_color_depth(bitmap), kPictureDepth);
         EXPECT_GT(visiblePixels(bitmap, 0, 0, bitmap->w, bitmap->h), 0);
         destroy_bitmap(bitmap);
     }
@@ -176,4 +178,5 @@ TEST_F(AssetPicturesTest, GeneratorRejectsABadSourceNamingItsLineAndWritesNothin
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -15,6 +15,7 @@
 #include "synth_source.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 struct SoundFile {
     const char* path;
@@ -78,7 +79,7 @@ TEST_P(SoundFileTest, PlaysAtFullRateWithinItsLength) {
     EXPECT_LE(double(sample->len) / sample->freq, GetParam().longestSeconds);
 }
 
-// The sounds are balanced by loudness (tools/sound-report.sh --check), so their
+// The sounds are balanced by loudness (tools/measure/sound-report.py --check), so their
 // peaks differ; none may clip, and none may have come out all but silent.
 TEST_P(SoundFileTest, PeaksBelowClippingAndAboveNearSilence) {
     double peak = decibels(peakOf(0, samples.size()));
@@ -203,4 +204,5 @@ TEST(SoundSourceTest, ReadsNotesAndLetsAVoiceChangeItsInstrument) {
     EXPECT_DOUBLE_EQ(sound.voices[2].sustain, 0);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using namespace attract;
 
@@ -270,4 +271,5 @@ TEST_F(AttractReplayTest, TheFrameThatStartsAGameShowsTheFirstTypingStep) {
     EXPECT_EQ(field(next, "attractCounter"), "1");
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

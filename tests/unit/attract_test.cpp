@@ -12,6 +12,7 @@
 #include "screens/attract.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using namespace attract;
 
@@ -159,4 +160,5 @@ TEST_F(AttractTest, EveryPageStopsTheBackgroundLoop) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

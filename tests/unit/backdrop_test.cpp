@@ -8,6 +8,7 @@
 #include "screens/backdrop.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class BackdropTest : public GameTest {
   protected:
@@ -186,4 +187,5 @@ TEST_F(BackdropTest, StarsAreTwoByTwoCellsInsideTheSky) {
     EXPECT_EQ(litPixels(448, 639), 0);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

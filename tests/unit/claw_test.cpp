@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using ClawTest = FieldTest;
 
@@ -89,4 +90,5 @@ TEST_F(ClawTest, AMissedClawStopsFallingOnceOutOfSightAndKeepsItsSlot) {
     EXPECT_EQ(game.claws[0].y, 480);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

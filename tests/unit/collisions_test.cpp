@@ -12,6 +12,7 @@
 #include "game/geometry.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kShipX = kShipStartX;  // where enterPlay puts the ship
 
@@ -356,4 +357,5 @@ TEST_F(CollisionsTest, AtMostOneLifeComesAFrame) {
     EXPECT_EQ(game.hiScore, 200000);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kFull = GFX_AUTODETECT_FULLSCREEN;
 constexpr int kWindow = GFX_AUTODETECT_WINDOWED;
@@ -105,4 +106,5 @@ TEST_F(DisplayTest, TheFrameEndShowsTheBackBufferEnlargedAndCentred) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -24,6 +24,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
@@ -170,4 +171,5 @@ TEST_F(EndingsTest, ALostXServerDuringStartUpEndsItWithTheHiScoreFileAlone) {
     EXPECT_EQ(fileText("hi.dat"), "100");
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -2,6 +2,7 @@
 // place, solid squares of the picture's own colours in any screen depth, black
 // around them, and only what changed written again.
 #include "platform/enlargement.h"
+#include "platform/display.h"
 
 #include <allegro.h>
 
@@ -10,6 +11,7 @@
 #include "fixture.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -123,7 +125,7 @@ TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
             Enlargement plan = planEnlargement(kWidth, kHeight, target);
             enlarge(plan, picture, target);
 
-            const bool wholeCopy = depth == 16 && scale == 1;
+            const bool wholeCopy = depth == kPictureDepth && scale == 1;
             ScreenArea unchanged = enlarge(plan, picture, target);
             EXPECT_EQ(unchanged.width * unchanged.height, wholeCopy ? kWidth * kHeight : 0);
 
@@ -151,4 +153,5 @@ TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

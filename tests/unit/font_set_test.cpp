@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kCell = 16;  // pixels
 // The cells of a sheet from the left, as the glyph table gives them; 0xA9 is the © cell.
@@ -260,4 +261,5 @@ TEST_F(FontSetTest, ShutDownLetsEverySheetGo) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "field/scoring.h"
 #include "field_scene.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
@@ -13,6 +14,7 @@
 #include "game/geometry.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class FrameLoopTest : public GameTest {
   protected:
@@ -97,52 +99,60 @@ TEST_F(FrameLoopTest, KeypadEnterStartsNothing) {
     EXPECT_TRUE(game.attractMode);
 }
 
-TEST_F(FrameLoopTest, TheNewGameEventResetsTheGameAndClearsTheField) {
-    // Leave the state as a long game would.
+// The new game event as the player meets it. Whatever a long game left when
+// its last ship went, Enter gives the start sound, an empty field, "READY!" and
+// the panel of a new game that keeps the best score; then the ship comes in
+// for the first wave, and the first extra life is won past 30000 points again.
+TEST_F(FrameLoopTest, ANewGameStartsAfreshWhateverTheLastGameLeft) {
     game.level = 17;
     game.bonus = 3;
     game.ufosLeft = -1;
     game.ufosActive = 5;
     game.waveEndTimer = 250;
     game.nextLifeScore = 270000;
-    game.bonusClock = 777;
     game.hiScore = 99999;
-    game.fireLatch = true;
     Starship& ship = game.starship;
     ship.lives = 0;
     ship.score = 123400;
     ship.exploding = true;
     ship.explosionTimer = 12;
-    ship.x = 100;
-    ship.engineFrame = 3;
     fillField(-4);
 
-    startNewGame();
-
-    EXPECT_FALSE(game.attractMode);
-    EXPECT_EQ(game.level, 1);
-    EXPECT_EQ(game.bonus, 60);
-    EXPECT_EQ(game.attractCounter, 0);
-    EXPECT_EQ(game.ufosLeft, 30);
-    EXPECT_EQ(game.ufosActive, 0);
-    EXPECT_EQ(game.waveEndTimer, -1);
-    EXPECT_EQ(game.nextLifeScore, 30000);
-    EXPECT_EQ(ship.lives, 4);
-    EXPECT_EQ(ship.score, 0);
-    EXPECT_FALSE(ship.exploding);
-    EXPECT_EQ(ship.explosionTimer, -1);
+    startAGame();
+    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
     expectFieldCleared(true);
-    for (const Ufo& ufo : game.ufos) {
-        EXPECT_EQ(ufo.dx, 0);
-        EXPECT_EQ(ufo.animFrame, 4);
+
+    struct Seen {
+        const char* when;
+        FrameKind frame;
+        PanelShown panel;  // score, lives, hi-score, level, UFOs left, bonus, bonus shown
+    };
+    const Seen seen[] = {
+        {"the frame after Enter", FrameKind::betweenLives, {0, 4, 99999, 1, 30, 60, false}},
+        {"the first frame of play", FrameKind::play, {0, 3, 99999, 1, 30, 60, true}},
+    };
+    FrameKind frame = runFramePass();
+    ASSERT_EQ(frame, seen[0].frame);
+    EXPECT_TRUE(showsText(game.backBuffer, game.fontSet.yellow, "READY!", kReadyX, kMessageY));
+    EXPECT_TRUE(isBlack(game.backBuffer, 0, 0, kFieldWidthPixels, kMessageY))
+        << "nothing of the last game is drawn";
+    EXPECT_TRUE(showsSidePanel(game.backBuffer, seen[0].panel)) << seen[0].when;
+    EXPECT_TRUE(isBlack(game.backBuffer, kPanelTextX + kCellSize, kLevelY, kCellSize, kCellSize))
+        << "a level of one digit";
+    for (int frames = 0; frame != seen[1].frame && frames < 200; ++frames) {
+        frame = runFramePass();
     }
-    // Left as they were.
-    EXPECT_EQ(game.bonusClock, 777);
-    EXPECT_EQ(game.hiScore, 99999);
-    EXPECT_TRUE(game.fireLatch);
-    EXPECT_EQ(ship.x, 100);
-    EXPECT_EQ(ship.y, 440);
-    EXPECT_EQ(ship.engineFrame, 3);
+    ASSERT_EQ(frame, seen[1].frame);
+    EXPECT_TRUE(showsSidePanel(game.backBuffer, seen[1].panel)) << seen[1].when;
+    EXPECT_LE(game.ufosActive, 1) << "the wave starts with no UFO in flight";
+
+    holdFire(1000);
+    ship.score = kFirstExtraLifeScore;
+    runFramePass();
+    EXPECT_EQ(ship.lives, 3) << "no extra life at 30000 itself";
+    ship.score = kFirstExtraLifeScore + 1;
+    runFramePass();
+    EXPECT_EQ(ship.lives, 4) << "an extra life past 30000";
 }
 
 TEST_F(FrameLoopTest, EveryGameOpensWithABetweenLivesFrame) {
@@ -257,4 +267,5 @@ TEST_F(FrameLoopTest, KeysThatArriveBeforeThePollCountInThatFrame) {
     EXPECT_FALSE(game.running);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

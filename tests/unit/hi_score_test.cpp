@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -305,4 +306,5 @@ TEST_F(HiScoreTest, AFileThatCannotBeReplacedWholeKeepsItsScore) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

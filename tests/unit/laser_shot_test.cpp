@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class LaserShotTest : public GameTest {
   protected:
@@ -199,4 +200,5 @@ TEST_F(LaserShotTest, NothingIsDrawnOutOfFlightOrBelowTheScreen) {
     EXPECT_EQ(litPixels(), 0);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/lives.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class LivesTest : public GameTest {
   protected:
@@ -106,4 +107,5 @@ TEST_F(LivesTest, TheLastReentryEndsTheGame) {
     EXPECT_EQ(game.attractCounter, 1);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

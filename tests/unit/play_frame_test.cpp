@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kNoLaunchRoll = 999;
 
@@ -301,4 +302,5 @@ TEST_F(PlayFrameTest, AShotPastTheHiScoreAndTheNextLifeShowsBothInItsOwnFrame) {
     EXPECT_TRUE(showsSidePanel(game.backBuffer, {30050, 3, 30050, 1, 29, game.bonus, true}));
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -15,6 +15,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -99,4 +100,5 @@ TEST(PngFileTest, AnUnwritablePathIsReported) {
     EXPECT_FALSE(writePng("/nonexistent-folder/test.png", pattern(2, 2), 1));
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

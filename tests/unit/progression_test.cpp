@@ -12,6 +12,7 @@
 #include "player.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class ProgressionTest : public GameTest {
   protected:
@@ -130,4 +131,5 @@ TEST_F(ProgressionTest, AWaveWhoseLastUfoRamsTheShipEndsWithoutAFanfare) {
     EXPECT_EQ(game.starship.score, 2000);  // the bonus, and no points for the ram
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -19,6 +19,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -492,4 +493,5 @@ TEST_F(ReplayTest, RejectsWhatItCannotUnderstand) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

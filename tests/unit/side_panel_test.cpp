@@ -3,14 +3,19 @@
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/number_text.h"
 #include "drawing.h"
 #include "fixture.h"
+#include "game/frame_loop.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "screens/side_panel.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class SidePanelTest : public GameTest {
   protected:
@@ -137,6 +142,69 @@ TEST_F(SidePanelTest, TheCountdownGoesOnAcrossTheWrapOfTheMillisecondClock) {
     EXPECT_EQ(game.bonusClock, INT_MIN + 499);
 }
 
+// A whole game started with Enter, the clock going on as at 60 frames a second.
+class BonusClockTest : public GameTest {
+  protected:
+    // The bonus after each of `frames` frames and whether the ship was in play
+    // throughout it, the clock reading `startMs` at start-up; the count wraps
+    // as the platform's does.
+    std::vector<std::pair<int, bool>> bonusFrameByFrame(int startMs, int frames) {
+        headless::reset();
+        headless::script.echoMessages = false;
+        resetGameState();
+        headless::script.clockMs = startMs;
+        startGame();
+        std::vector<std::pair<int, bool>> bonus;
+        for (int frame = 1; frame <= frames; ++frame) {
+            headless::script.clockMs =
+                static_cast<int>(static_cast<unsigned>(startMs) +
+                                 static_cast<unsigned>(frame * 1000 / kFramesPerSecond));
+            key[KEY_ENTER] = frame == 1;
+            const bool inPlay = game.starship.explosionTimer >= 0;
+            runFramePass();
+            bonus.push_back({game.bonus, inPlay && game.starship.explosionTimer >= 0});
+        }
+        key[KEY_ENTER] = 0;
+        stopGame();
+        return bonus;
+    }
+};
+
+// A wave's countdown that runs while the millisecond count wraps from its
+// largest value to its smallest, 24.8 days after the program started, goes
+// on frame for frame as one that starts at 0.
+TEST_F(BonusClockTest, AWavesBonusCountsDownOnceASecondRightAcrossTheClocksWrap) {
+    constexpr int kFrames = 1500;
+    constexpr int kWrapFrame = 800;
+    const auto fromZero = bonusFrameByFrame(0, kFrames);
+    const auto acrossTheWrap =
+        bonusFrameByFrame(INT_MAX - kWrapFrame * 1000 / kFramesPerSecond, kFrames);
+
+    // The frames that took a unit off, and whether the ship stayed in play
+    // since the one before.
+    std::vector<std::pair<int, bool>> steps;
+    bool inPlaySinceLastStep = true;
+    for (int frame = 1; frame < kFrames; ++frame) {
+        inPlaySinceLastStep = inPlaySinceLastStep && fromZero[frame].second;
+        if (fromZero[frame].first < fromZero[frame - 1].first) {
+            steps.push_back({frame, inPlaySinceLastStep});
+            inPlaySinceLastStep = true;
+        }
+    }
+    ASSERT_GE(steps.size(), 5u) << "the wave's countdown never ran";
+    ASSERT_LT(steps.front().first, kWrapFrame);
+    ASSERT_GT(steps.back().first, kWrapFrame);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        if (steps[i].second) {
+            EXPECT_EQ(steps[i].first - steps[i - 1].first, kFramesPerSecond)
+                << "after frame " << steps[i - 1].first;
+        }
+    }
+    for (int frame = 0; frame < kFrames; ++frame) {
+        ASSERT_EQ(acrossTheWrap[frame], fromZero[frame]) << "frame " << frame + 1;
+    }
+}
+
 TEST_F(SidePanelTest, LongNumbersRunOnToTheRight) {
     game.starship.score = 1000000;
     game.hiScore = -5;
@@ -146,4 +214,5 @@ TEST_F(SidePanelTest, LongNumbersRunOnToTheRight) {
     EXPECT_TRUE(showsNumber(-5, 464, 96));
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 using SampleFile = FieldFile<SAMPLE * SoundBank::*>;
 
@@ -210,4 +211,5 @@ TEST_F(SoundBankTest, ShutDownStopsEverySampleInOrderAndLetsThemGo) {
     }
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

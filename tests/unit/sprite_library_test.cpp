@@ -8,10 +8,12 @@
 
 #include "assets/sprite_library.h"
 #include "fixture.h"
+#include "platform/display.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class SpriteLibraryTest : public GameTest {
   protected:
@@ -54,7 +56,7 @@ TEST_F(SpriteLibraryTest, SharesOneBitmapPerPathUntilTheLastUserReleasesIt) {
     writePicture("art/claw.bmp", 200);
     BITMAP* first = library.load("art/claw.bmp");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(bitmap_color_depth(first), 16);
+    EXPECT_EQ(bitmap_color_depth(first), kPictureDepth);
     EXPECT_EQ(getpixel(first, 3, 2), makecol(200, 60, 90));
 
     // The three claws share one bitmap; the file is not read again.
@@ -160,4 +162,5 @@ TEST_F(SpriteLibraryTest, RemovingAMiddleEntryKeepsTheOthersTheirOrderAndCounts)
     EXPECT_EQ(library.useCounts.back(), 1);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kNoImage = -1;
 constexpr int kUnknownImage = -2;
@@ -337,4 +338,5 @@ TEST_F(StarshipTest, EngineImagesAlternateEveryTwoFramesAndPauseWhileExploding) 
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 0}));
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

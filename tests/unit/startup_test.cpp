@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "assets/asset_manifest.h"
 #include "failing_new.h"
@@ -17,6 +18,7 @@
 #include "game/geometry.h"
 #include "game/startup.h"
 #include "half_built.h"
+#include "platform/display.h"
 #include "platform/failure.h"
 #include "platform/timer.h"
 #include "store/hi_score.h"
@@ -24,6 +26,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 const std::string kGraphicLine = "Error 40: Graphic missing from library.";
 const std::string kSoundLine = "Error 15: Missing sound sample(s).";
@@ -48,8 +51,6 @@ void expectFailedStartUp(int code, const std::string& message) {
     ASSERT_EQ(headless::script.messages.size(), 1u);
     EXPECT_EQ(headless::script.messages[0], message);
 }
-
-}  // namespace
 
 using StartUpTest = GameTest;
 
@@ -83,7 +84,7 @@ TEST_F(StartUpTest, LeavesTheGameReadyForItsFirstAttractFrame) {
     ASSERT_NE(game.backBuffer, nullptr);
     EXPECT_EQ(game.backBuffer->w, 640);
     EXPECT_EQ(game.backBuffer->h, 480);
-    EXPECT_EQ(bitmap_color_depth(game.backBuffer), 16);
+    EXPECT_EQ(bitmap_color_depth(game.backBuffer), kPictureDepth);
     EXPECT_EQ(game.fontSet.current, game.fontSet.plain);
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
 }
@@ -388,11 +389,65 @@ TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
     EXPECT_STREQ(failureMessage(7), "");
 }
 
+// The offsets of the bytes of the game's record that differ between two
+// copies of it, the tick's own bytes left out.
+std::vector<std::size_t> changedBesideTheTick(const std::vector<unsigned char>& before,
+                                              const std::vector<unsigned char>& after) {
+    const auto* record = reinterpret_cast<const unsigned char*>(&game);
+    const std::size_t tickAt = reinterpret_cast<const unsigned char*>(&game.tick) - record;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool inTheTick = i >= tickAt && i < tickAt + sizeof game.tick;
+        if (!inTheTick && before[i] != after[i]) {
+            changed.push_back(i);
+        }
+    }
+    return changed;
+}
+
+std::vector<unsigned char> gameBytes() {
+    const auto* record = reinterpret_cast<const unsigned char*>(&game);
+    return {record, record + sizeof game};
+}
+
+// The timer thread may touch nothing the frame owns: with the whole game built
+// and a game in play, the callback leaves every byte of the game's record, the
+// picture in the back buffer and every library call the script records as
+// they were, and raises the tick.
 TEST_F(StartUpTest, OnTimerTickOnlyRaisesTheTick) {
-    ASSERT_TRUE(startTicks(game.tick, kFramesPerSecond));
+    startGame();
+    game.attractMode = false;
+    game.starship.explosionTimer = 0;
+    game.level = 3;
+    game.bonus = 42;
+    game.tick = false;
+    clear_to_color(game.backBuffer, makecol(40, 80, 120));
+    const std::vector<unsigned char> before = gameBytes();
+    BITMAP* picture = create_bitmap(game.backBuffer->w, game.backBuffer->h);
+    blit(game.backBuffer, picture, 0, 0, 0, 0, picture->w, picture->h);
+    const headless::Script script = headless::script;
+
     onTimerTick();
+
     EXPECT_TRUE(game.tick.load());
-    stopTicks();
+    const std::vector<std::size_t> changed = changedBesideTheTick(before, gameBytes());
+    EXPECT_TRUE(changed.empty()) << changed.size()
+                                 << " bytes of the game's record changed, the first at "
+                                 << changed.front() << " of " << sizeof game;
+    int redrawn = 0;
+    for (int y = 0; y < picture->h; ++y) {
+        for (int x = 0; x < picture->w; ++x) {
+            redrawn += getpixel(game.backBuffer, x, y) != getpixel(picture, x, y);
+        }
+    }
+    EXPECT_EQ(redrawn, 0) << "pixels of the back buffer drawn on";
+    EXPECT_EQ(headless::script.steps, script.steps);
+    EXPECT_EQ(headless::script.soundCalls.size(), script.soundCalls.size());
+    EXPECT_EQ(headless::script.messages, script.messages);
+    EXPECT_EQ(headless::script.randCalls, script.randCalls);
+    EXPECT_EQ(headless::script.keyboardPolls, script.keyboardPolls);
+    EXPECT_EQ(headless::script.gfxModeCalls.size(), script.gfxModeCalls.size());
+    destroy_bitmap(picture);
 }
 
 // Memory that runs out anywhere while the game is built ends start-up with its
@@ -422,3 +477,6 @@ TEST_F(StartUpTest, RunningOutOfMemoryWhileBuildingIsReported) {
         EXPECT_EQ(fileText("hi.dat"), "250");
     }
 }
+
+}  // namespace QUASARKIN_TEST_FILE
+}  // namespace

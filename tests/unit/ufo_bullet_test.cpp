@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kFireRoll = 0;
 
@@ -284,4 +285,5 @@ TEST_F(UfoBulletTest, AUfoIsDrawnOverItsOwnBulletsAndUnderLaterOnes) {
     EXPECT_TRUE(showsBox(game.backBuffer, 120, 308, 8, bulletColour));
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

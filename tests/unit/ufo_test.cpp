@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 constexpr int kLaunchRoll = 0;
 constexpr int kNothing = -1;
@@ -377,4 +378,5 @@ TEST_F(UfoTest, AFreeUfoStopsDivingOnceBelowTheScreen) {
     EXPECT_EQ(ufo.y, 480);
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 
 namespace {
+namespace QUASARKIN_TEST_FILE {
 
 class WaveTest : public GameTest {
   protected:
@@ -299,4 +300,5 @@ TEST_F(WaveTest, EndWaveStopsTheLoopAndPlaysTheFanfare) {
     EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"levelEnd"});
 }
 
+}  // namespace QUASARKIN_TEST_FILE
 }  // namespace

@@ -1,4 +1,4 @@
-/* The yardstick for the game's own cost, run by tools/measure-play.sh: a bare
+/* The yardstick for the game's own cost, run by tools/measure/play.sh: a bare
  * program that shows a 640 x 480 16-bit frame the library's way, a blit to the
  * screen, 60 times a second, and sleeps on a semaphore between the timer's
  * ticks. Runs until it is sent SIGTERM.

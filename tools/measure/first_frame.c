@@ -1,4 +1,4 @@
-/* Loaded into the game by tools/measure-play.sh (LD_PRELOAD): writes how many
+/* Loaded into the game by tools/measure/play.sh (LD_PRELOAD): writes how many
  * milliseconds passed from QUASARKIN_MEASURE_T0 (wall clock in nanoseconds,
  * taken just before the game was started) to the end of its first push of a
  * frame to the X server (the library itself never calls XFlush), when the

@@ -13,7 +13,7 @@ Right goes down, and a strip of the screen across the ship's row is read
 the key goes up. A press with no move within 500 ms (the ship lost, "READY!")
 is discarded and counted; a game that ends is started again. Fire is never
 pressed. Without --game the game is built in build-measure/, as
-tools/measure-play.sh builds it. Exits 1 when fewer than N presses were
+tools/measure/play.sh builds it. Exits 1 when fewer than N presses were
 measured at some size.
 """
 import argparse
@@ -75,7 +75,7 @@ def build_game():
 
 
 def sprite_rgb(name):
-    path = subprocess.run([ROOT / "tools/asset-path.sh", name, "picture"], check=True,
+    path = subprocess.run([ROOT / "tools/measure/asset-path.sh", name, "picture"], check=True,
                           capture_output=True, text=True).stdout.strip()
     data = subprocess.run(["convert", ROOT / "data" / path, "-depth", "8", "rgb:-"], check=True,
                           capture_output=True).stdout
@@ -373,6 +373,9 @@ def measure(size, game, scratch, presses, sprite):
 
 
 def main():
+    if sys.argv[1:2] == ["--record"]:  # the report also goes into docs/measurements.md, dated
+        record = str(ROOT / "tools/measure/record.py")
+        os.execv(record, [record, __file__, *sys.argv[2:]])
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--presses", type=int, default=60, help="presses measured per size")
     parser.add_argument("--game", type=Path, help="the game binary (default: built in build-measure/)")

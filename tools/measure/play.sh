@@ -12,10 +12,12 @@
 #    second over all threads.
 # The five run at the same time, each on an X server of its own, so that a
 # busy machine weighs on all of them alike and their ratios hold.
-#   tools/measure-play.sh [SECONDS [STARTS]]
+#   tools/measure/play.sh [SECONDS [STARTS]]
 # GAME names another game binary than the one this builds.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
+cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 starts=${2:-5}
 tools/install-deps.sh test

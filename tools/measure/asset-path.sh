@@ -6,7 +6,7 @@
 #   asset-path.sh NAME KIND [DATA_DIR]
 set -euo pipefail
 name=$1 kind=$2
-data=${3:-$(cd "$(dirname "$0")/../data" && pwd)}
+data=${3:-$(cd "$(dirname "$0")/../../data" && pwd)}
 path=$(awk -F'\t' -v name="$name" -v kind="$kind" '
     /^#/ { next }
     { stem = $2; sub(/.*\//, "", stem); sub(/\.[^.]*$/, "", stem) }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures every sound in data/sound as the game plays it.
 
-  sound_report.py ROOT [--check]
+  tools/measure/sound-report.py [--record] [--check]
 
 Loudness is K-weighted as in ITU-R BS.1770 (its two filters recomputed for
 the file's sample rate) and taken over a sound's loudest 100 ms, at the volume
@@ -12,6 +12,7 @@ With --check it also tests the balance the game's sounds are made to and
 exits 1 naming every figure out of its range.
 """
 import math
+import os
 import re
 import sys
 import wave
@@ -199,9 +200,12 @@ def self_test():
 
 
 def main():
-    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--check"):
+    if sys.argv[1:2] == ["--record"]:  # the report also goes into docs/measurements.md, dated
+        record = str(Path(__file__).resolve().parent / "record.py")
+        os.execv(record, [record, __file__, *sys.argv[2:]])
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1] != "--check"):
         sys.exit(__doc__)
-    root = Path(sys.argv[1])
+    root = Path(__file__).resolve().parents[2]
     effect, background = play_volumes(root)
     m = {}
     for name in ORDER:
@@ -224,7 +228,7 @@ def main():
     print(f"The loop's energy between 200 Hz and 2 kHz: {loop['middle']:.0%}.")
     print(f"The loop's seam: a step of {loop['seam']} against a largest step of "
           f"{loop['largest_step']} inside it (16-bit sample values).")
-    if len(sys.argv) == 3:
+    if len(sys.argv) == 2:
         faults = self_test() + check(m)
         for fault in faults:
             print(f"out of range: {fault}", file=sys.stderr)

@@ -2,7 +2,7 @@
 # Makes docs/contact-sheet.png: every picture in data/ at the size the game
 # draws it, then enlarged three times, on the game's black sky.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 tools/install-deps.sh test
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

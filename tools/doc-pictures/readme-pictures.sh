@@ -4,7 +4,7 @@
 # game runs in a scratch copy of data/ with a fixed "hi.dat", so that the
 # pictures show the same hi-score on every machine, never the developer's own.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 tools/install-deps.sh test
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target quasarkin-replay >/dev/null

@@ -2,7 +2,9 @@
 # Measures what each kind of frame costs and prints it as a share of the
 # 16.7 ms that a frame may take at 60 frames a second.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
+cd "$(dirname "$0")/../.."
 tools/install-deps.sh test
 cmake -S . -B build -DQUASARKIN_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)" --target quasarkin_bench >/dev/null

@@ -3,7 +3,7 @@
 # sound device's buffer, any underrun, the largest gap between blocks and the
 # time from a fire key press to the laser leaving the buffer.
 #
-#   tools/measure-sound-latency.sh [SECONDS [HOGS]]
+#   tools/measure/sound-latency.sh [SECONDS [HOGS]]
 #
 # SECONDS of play (default 600); HOGS extra processes that keep a core busy
 # each (default 0). Needs build/quasarkin and build/quasarkin-sound-observer.so
@@ -17,13 +17,15 @@
 # that overlap it.
 # Exits 1 when the device ran dry.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 seconds=${1:-600}
 hogs=${2:-0}
 game=${GAME:-$build/quasarkin}
 observer=$build/quasarkin-sound-observer.so
-session=$root/tools/sound-observer/session.py
+session=$root/tools/measure/sound-observer/session.py
 if [ ! -x "$game" ] || [ ! -f "$observer" ]; then
     echo "build first: cmake --build build --target quasarkin quasarkin-sound-observer" >&2
     exit 2
@@ -90,6 +92,6 @@ fi
 mkdir -p "$build/sound-latency"
 cp "$log" "$scratch/keys.log" "${stall_logs[@]}" "$build/sound-latency/"
 laser_frames=$(/usr/bin/python3 -c 'import sys, wave; print(wave.open(sys.argv[1]).getnframes())' \
-    "$root/data/$("$root/tools/asset-path.sh" laser sound)")
+    "$root/data/$("$root/tools/measure/asset-path.sh" laser sound)")
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), extra busy processes: $hogs"
 /usr/bin/python3 "$session" analyse "$scratch/keys.log" "$log" "$laser_frames" "${stall_logs[@]}"

@@ -4,9 +4,11 @@
 # during start-up, nohup, and the X server killed in play) again and again, 10
 # times unless told otherwise, and sums up: cases kept, failures, and how long
 # the game took to end without its X server.
-#   tools/endings-10x.sh [RUNS]    after building build/ (its game and system-facts.json)
+#   tools/measure/endings-10x.sh [RUNS]    after building build/ (its game and system-facts.json)
 set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# --record: the report also goes into docs/measurements.md, dated.
+if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
+root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-10}
 game=$root/build/quasarkin
 if [ ! -x "$game" ] || [ ! -f "$root/build/system-facts.json" ]; then
