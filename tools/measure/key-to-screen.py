@@ -28,6 +28,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests/system"))
+import xservers  # noqa: E402  (the one module that starts X servers)
 SIZES = ["640x480x16", "1920x1080x24"]
 NS_PER_MS = 1_000_000
 
@@ -188,16 +190,8 @@ class GameOnXvfb:
 
     def start(self, game, scratch):
         size = self.size
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise RuntimeError(f"Xvfb {size} did not start")
-        self.display_name = f":{number}"
+        self.xvfb = xservers.start(size)
+        self.display_name = self.xvfb.display
         data = scratch / f"data-{size}"
         shutil.copytree(ROOT / "data", data)
         (data / "hi.dat").unlink(missing_ok=True)
@@ -225,14 +219,15 @@ class GameOnXvfb:
         if self.display is not None:
             self.display.close()
         # The game first: without its X server it would end with status 1 anyway.
-        for process in (self.game, self.xvfb):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        if self.game is not None and self.game.poll() is None:
+            self.game.terminate()
+            try:
+                self.game.wait(5)
+            except subprocess.TimeoutExpired:
+                self.game.kill()
+                self.game.wait()
+        if self.xvfb is not None:
+            self.xvfb.stop()
 
 
 def percentile(sorted_values, share):
