@@ -6,6 +6,7 @@
 #include "field/scoring.h"
 #include "field/wave.h"
 #include "game/game_state.h"
+#include "game/geometry.h"
 #include "game/lives.h"
 #include "platform/display.h"
 #include "platform/endings.h"
@@ -18,6 +19,35 @@ namespace {
 
 bool exitKeyDown() {
     return key[KEY_Q] || key[KEY_X];
+}
+
+bool reopenScreen() {
+    return openDisplay(kScreenWidthPixels, kScreenHeightPixels, game.fullScreen, game.windowScale,
+                       game.enlargement);
+}
+
+bool altDown() {
+    return key[KEY_ALT] || key[KEY_ALTGR];
+}
+
+// Enter starts a game, unless it is Alt+Enter's.
+bool startKeyDown() {
+    return (key[KEY_ENTER] && !altDown() && !game.showSwitchLatch) || joy[0].button[0].b;
+}
+
+// Alt+Enter opens the screen again the other way, full screen or a window, and
+// the game goes on from the same frame. Where the other way will not open,
+// the screen opens again as it was; where neither does, the game ends.
+void switchScreenOnAltEnter() {
+    const bool chord = altDown() && key[KEY_ENTER];
+    if (chord && !game.showSwitchLatch) {
+        game.fullScreen = !game.fullScreen;
+        if (!reopenScreen()) {
+            game.fullScreen = !game.fullScreen;
+            game.running = reopenScreen();
+        }
+    }
+    game.showSwitchLatch = key[KEY_ENTER] && (chord || game.showSwitchLatch);
 }
 
 // Ends every play and between-lives frame.
@@ -54,7 +84,7 @@ FrameKind runFramePass() {
 }
 
 void attractFrame() {
-    if (key[KEY_ENTER] || joy[0].button[0].b) {
+    if (startKeyDown()) {
         startNewGame();
     }
     drawAttractScreen();  // stops the background loop and clears first
@@ -93,6 +123,7 @@ void playFrame() {
 }
 
 void finishFrame() {
+    switchScreenOnAltEnter();
     showFrame(game.backBuffer, game.enlargement);
 }
 

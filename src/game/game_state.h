@@ -37,7 +37,13 @@ struct GameState {
     int hiScore = 0;
 
     // Input.
-    bool fireLatch = false;  // fire held since the last attempt
+    bool fireLatch = false;        // fire held since the last attempt
+    bool showSwitchLatch = false;  // Enter held since Alt+Enter last switched the screen
+
+    // How the screen shows the game: full screen, or a window at a whole-number
+    // scale (0: the largest that fits).
+    bool fullScreen = true;
+    int windowScale = 0;
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;

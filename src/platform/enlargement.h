@@ -9,7 +9,8 @@
 
 struct BITMAP;
 
-// A rectangle of the screen, in screen pixels; empty when width or height is 0.
+// A rectangle of the screen, in screen pixels from its top left corner (of the
+// X screen, for the monitors); empty when width or height is 0.
 struct ScreenArea {
     int x = 0;
     int y = 0;

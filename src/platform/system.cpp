@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/x_desktop.h"
+
 // This file reaches into the library past its public calls, where those cannot
 // do what the game needs; each use says why. Those internals (the X driver's
 // record and lock, its input and screen update, the background thread's
@@ -102,8 +104,66 @@ int clockReading(long long elapsedMs) {
     return static_cast<int>(static_cast<std::uint32_t>(elapsedMs));
 }
 
-bool desktopSize(int& width, int& height) {
-    return get_desktop_resolution(&width, &height) == 0;
+bool readDesktop(Desktop& desktop) {
+    if (!xConnectionOpen()) {
+        return false;
+    }
+    // The library's own connection, under its lock: its thread reads events
+    // from it all the while.
+    XLOCK();
+    desktop = xdesktop::read(_xwin.display);
+    XUNLOCK();
+    return true;
+}
+
+void prepareWindow(int x, int y, bool fullScreen) {
+    if (!xConnectionOpen() || _xwin.wm_window == None) {
+        return;
+    }
+    // The library keeps the window that the window manager takes
+    // (wm_window) to itself, and maps it inside set_gfx_mode; the state and
+    // the place must be on it before then.
+    XLOCK();
+    XMoveWindow(_xwin.display, _xwin.wm_window, x, y);
+    xdesktop::markFullScreen(_xwin.display, _xwin.wm_window, fullScreen);
+    XUNLOCK();
+}
+
+void showWindowAsAsked(bool fullScreen) {
+    if (!screenOnX11() || _xwin.wm_window == None) {
+        return;
+    }
+    // The library's windowed driver asks nothing of a window manager, and
+    // leaves the focus to one; the window is its own (wm_window).
+    XLOCK();
+    if (xdesktop::read(_xwin.display).windowManager) {
+        xdesktop::askFullScreen(_xwin.display, _xwin.wm_window, fullScreen);
+    } else {
+        XSetInputFocus(_xwin.display, _xwin.wm_window, RevertToPointerRoot, CurrentTime);
+    }
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
+bool fullScreenWindowCentre(int& x, int& y) {
+    if (!screenOnX11() || _xwin.wm_window == None) {
+        return false;
+    }
+    // The window manager answers in its own time; the lock is let go between
+    // looks, so that the library's thread goes on reading the connection.
+    constexpr int kLooks = 100;
+    for (int look = 0; look < kLooks; ++look) {
+        XLOCK();
+        XSync(_xwin.display, False);
+        const bool shown = xdesktop::shownFullScreen(_xwin.display, _xwin.wm_window) &&
+                           xdesktop::windowCentre(_xwin.display, _xwin.wm_window, x, y);
+        XUNLOCK();
+        if (shown) {
+            return true;
+        }
+        rest(10);
+    }
+    return false;
 }
 
 int desktopDepth() {

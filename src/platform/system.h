@@ -1,11 +1,13 @@
 // The game's edges to the machine that the rest of the platform builds on: the
-// library's release, the millisecond clock, the desktop, the tick's wake-up,
-// input waiting in the X connection, the background thread's naps and the
-// push of a finished frame to the display. system.cpp is the only file that
-// uses the library's internals; the headless build swaps it for a scripted one.
+// library's release, the millisecond clock, the desktop's monitors and window
+// manager, the tick's wake-up, input waiting in the X connection, the
+// background thread's naps and the push of a finished frame to the display. system.cpp is the only
+// file that uses the library's internals; the headless build swaps it for a scripted one.
 #pragma once
 
 #include <atomic>
+
+#include "platform/monitors.h"
 
 namespace platform {
 
@@ -33,9 +35,22 @@ int clock();
 // readings in wrap-safe (unsigned) arithmetic.
 int clockReading(long long elapsedMs);
 
-// The desktop's size in pixels, as the library reads it; false where it
-// cannot tell.
-bool desktopSize(int& width, int& height);
+// The monitors, the pointer, the window manager and its work area, as the X
+// server tells them; false where there is no X display.
+bool readDesktop(Desktop& desktop);
+// Before the screen opens: puts the game's window with its top left corner at
+// the point, and marks it to be shown full screen or not when the window
+// manager takes it.
+void prepareWindow(int x, int y, bool fullScreen);
+// Once the screen is open: asks the window manager again to show the window
+// full screen or not, since it forgets a window's state when the window goes
+// and comes back; without one, gives the window the keyboard focus, as a
+// window manager would.
+void showWindowAsAsked(bool fullScreen);
+// Where the window manager has put the window, once it shows it full screen:
+// the point of the screen at its centre; false where it cannot tell or does
+// not do so within a second.
+bool fullScreenWindowCentre(int& x, int& y);
 // The desktop's colour depth, as the library reads it; 0 where it cannot tell.
 int desktopDepth();
 

@@ -112,10 +112,35 @@ int clock() {
     return headless::script.clockMs;
 }
 
-bool desktopSize(int& width, int& height) {
-    width = headless::script.desktopWidth;
-    height = headless::script.desktopHeight;
-    return width > 0 && height > 0;
+bool readDesktop(Desktop& desktop) {
+    desktop = headless::script.desktop;
+    return !desktop.monitors.empty();
+}
+
+void prepareWindow(int x, int y, bool fullScreen) {
+    headless::script.windowRequests.push_back({x, y, fullScreen});
+}
+
+void showWindowAsAsked(bool fullScreen) {
+    headless::script.fullScreenAsks.push_back(fullScreen);
+}
+
+bool fullScreenWindowCentre(int& x, int& y) {
+    const headless::Script& script = headless::script;
+    if (!script.desktop.windowManager || script.windowRequests.empty()) {
+        return false;
+    }
+    const headless::WindowRequest& placed = script.windowRequests.back();
+    const int shownOn = script.fullScreenOn >= 0
+                            ? script.fullScreenOn
+                            : monitorAt(script.desktop.monitors, placed.x, placed.y);
+    if (shownOn < 0) {
+        return false;
+    }
+    const ScreenArea& monitor = script.desktop.monitors[shownOn];
+    x = monitor.x + monitor.width / 2;
+    y = monitor.y + monitor.height / 2;
+    return true;
 }
 
 int desktopDepth() {
@@ -187,7 +212,7 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     }
     headless::script.gfxModeCalls.push_back({card, width, height, get_color_depth()});
     if (failing(headless::Step::setGfxMode) ||
-        (headless::script.refuseFullScreen && card == GFX_AUTODETECT_FULLSCREEN)) {
+        (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan)) {
         return -1;
     }
     dropMemoryScreen();

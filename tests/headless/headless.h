@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitors.h"
+
 struct SAMPLE;
 
 namespace headless {
@@ -47,6 +49,13 @@ struct GfxModeCall {
     int depth;  // the colour depth set at the call
 };
 
+// The screen's window as start-up prepares it for the window manager.
+struct WindowRequest {
+    int x;
+    int y;
+    bool fullScreen;
+};
+
 struct Script {
     unsigned seed = 1;      // what srand receives in place of the time
     int clockMs = 0;        // what the game's clock reads
@@ -62,15 +71,19 @@ struct Script {
     Step signalledStep = Step::none;
     int signalledPoll = 0;
     int keyboardPolls = 0;
-    // The desktop that the platform file reports; 0 where it cannot tell, as
-    // on the headless driver itself.
-    int desktopWidth = 0;
-    int desktopHeight = 0;
+    // The desktop that the platform file reports: no monitors where there is
+    // no X display, as on the headless driver itself; depth 0 where it cannot tell.
+    Desktop desktop;
     int desktopDepth = 0;
-    bool refuseFullScreen = false;          // set_gfx_mode fails for full-screen modes
-    std::vector<GfxModeCall> gfxModeCalls;  // every set_gfx_mode but GFX_TEXT
-    bool wrongLibraryRelease = false;       // the library is not the one built for
-    std::vector<KeyEvent> keysArriving;     // for the next input pick-up
+    // The monitor a window manager shows the full-screen window on; -1: the
+    // one whose corner the window was put at.
+    int fullScreenOn = -1;
+    std::vector<WindowRequest> windowRequests;  // every window prepared
+    std::vector<bool> fullScreenAsks;           // every window shown: full screen or not
+    int refuseWiderThan = 0;                    // set_gfx_mode fails for wider screens; 0: none
+    std::vector<GfxModeCall> gfxModeCalls;      // every set_gfx_mode but GFX_TEXT
+    bool wrongLibraryRelease = false;           // the library is not the one built for
+    std::vector<KeyEvent> keysArriving;         // for the next input pick-up
     // The order of the platform's steps: each step's number in one count, at
     // its last time, 0 before its first.
     int steps = 0;
