@@ -14,6 +14,8 @@ if [ "$mode" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang procps python3
                python3-numpy python3-xlib python3-pytest libxtst6)
+    # two monitors on one X server, and a window manager on it
+    packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox util-linux)
     # the installed files' own checkers
     packages+=(desktop-file-utils appstream man-db)
 fi

@@ -5,6 +5,7 @@ records instead of waiting. A failing test keeps what it looked at under
 import json
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -15,7 +16,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 
 import xservers  # noqa: E402
 from game import Manifest, Scene, until  # noqa: E402
-from screen import Screen  # noqa: E402
+from screen import Screen, read_bmp  # noqa: E402
 from screen_facts import Reader  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -66,6 +67,23 @@ def manifest(data_dir):
 @pytest.fixture(scope="session")
 def reader(geometry, data_dir, manifest):
     return Reader(geometry, data_dir, manifest)
+
+
+# The title page holds still from frame 400 to 699 of every attract pass, 5 s.
+TITLE_FRAME = 500
+
+
+@pytest.fixture(scope="session")
+def title_page(data_dir, game_binary):
+    """The title page as the replay tool draws it."""
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="quasarkin-title."))
+    run = scratch / "data"
+    shutil.copytree(data_dir, run, ignore=shutil.ignore_patterns("hi.dat"))
+    subprocess.run([game_binary.parent / "quasarkin-replay", "--frames", str(TITLE_FRAME + 1),
+                    "--snap", str(TITLE_FRAME), "--snap-dir", scratch], cwd=run, check=True,
+                   capture_output=True)
+    yield read_bmp(scratch / f"{TITLE_FRAME}.bmp")
+    shutil.rmtree(scratch)
 
 
 @pytest.fixture

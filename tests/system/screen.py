@@ -1,6 +1,6 @@
 """A client of the game's X server, in the test's own process: captures of
-the whole screen as 8-bit RGB arrays, key presses through XTEST, and windows
-found by their title. A look costs a few milliseconds this way, where a
+the whole screen as 8-bit RGB arrays, key presses through XTEST, windows
+found by their title, and grabs of the keyboard and the pointer. A look costs a few milliseconds this way, where a
 program started for each look costs tens."""
 import ctypes
 import struct
@@ -42,6 +42,15 @@ _declare(_x11, "XQueryTree", ctypes.c_int, _Display, _Window, ctypes.POINTER(_Wi
          ctypes.POINTER(ctypes.c_uint))
 _declare(_x11, "XFetchName", ctypes.c_int, _Display, _Window, ctypes.POINTER(ctypes.c_char_p))
 _declare(_x11, "XFree", ctypes.c_int, ctypes.c_void_p)
+_declare(_x11, "XTranslateCoordinates", ctypes.c_int, _Display, _Window, _Window, ctypes.c_int,
+         ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+         ctypes.POINTER(_Window))
+_declare(_x11, "XGrabKeyboard", ctypes.c_int, _Display, _Window, ctypes.c_int, ctypes.c_int,
+         ctypes.c_int, ctypes.c_ulong)
+_declare(_x11, "XGrabPointer", ctypes.c_int, _Display, _Window, ctypes.c_int, ctypes.c_uint,
+         ctypes.c_int, ctypes.c_int, _Window, ctypes.c_ulong, ctypes.c_ulong)
+_declare(_x11, "XUngrabKeyboard", ctypes.c_int, _Display, ctypes.c_ulong)
+_declare(_x11, "XUngrabPointer", ctypes.c_int, _Display, ctypes.c_ulong)
 _declare(_x11, "XStringToKeysym", ctypes.c_ulong, ctypes.c_char_p)
 _declare(_x11, "XKeysymToKeycode", ctypes.c_ubyte, _Display, ctypes.c_ulong)
 _declare(_x11, "XSync", ctypes.c_int, _Display, ctypes.c_int)
@@ -57,6 +66,9 @@ _x11.XSetErrorHandler(_ignore_errors)
 
 _Z_PIXMAP = 2
 _ALL_PLANES = 0xFFFFFFFF
+_GRAB_MODE_ASYNC = 1
+_CURRENT_TIME = 0
+GRAB_SUCCESS = 0
 
 
 def _channel(pixels, mask):
@@ -117,21 +129,53 @@ class Screen:
         """Whether a window titled TITLE is anywhere in the tree."""
         return title in self._titles(self._root)
 
+    def window_area(self, title):
+        """The (x, y, width, height) on the screen of the window titled
+        TITLE; None when there is none."""
+        window = self._titles(self._root).get(title)
+        if window is None:
+            return None
+        root = _Window()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        child = _Window()
+        if not _x11.XGetGeometry(self._display, window, ctypes.byref(root), ctypes.byref(x),
+                                 ctypes.byref(y), ctypes.byref(width), ctypes.byref(height),
+                                 ctypes.byref(border), ctypes.byref(depth)) or \
+                not _x11.XTranslateCoordinates(self._display, window, self._root, 0, 0,
+                                               ctypes.byref(x), ctypes.byref(y),
+                                               ctypes.byref(child)):
+            return None
+        return x.value, y.value, width.value, height.value
+
+    def grab_keyboard_and_pointer(self):
+        """Tries to take the keyboard and the pointer, as a screen locker or a
+        menu does; both results (GRAB_SUCCESS when taken), and lets go again."""
+        keyboard = _x11.XGrabKeyboard(self._display, self._root, 0, _GRAB_MODE_ASYNC,
+                                      _GRAB_MODE_ASYNC, _CURRENT_TIME)
+        pointer = _x11.XGrabPointer(self._display, self._root, 0, 0, _GRAB_MODE_ASYNC,
+                                    _GRAB_MODE_ASYNC, 0, 0, _CURRENT_TIME)
+        _x11.XUngrabKeyboard(self._display, _CURRENT_TIME)
+        _x11.XUngrabPointer(self._display, _CURRENT_TIME)
+        _x11.XSync(self._display, 0)
+        return keyboard, pointer
+
     def _titles(self, window):
         root, parent = _Window(), _Window()
         children = ctypes.POINTER(_Window)()
         count = ctypes.c_uint()
         if not _x11.XQueryTree(self._display, window, ctypes.byref(root), ctypes.byref(parent),
                                ctypes.byref(children), ctypes.byref(count)):
-            return []
-        found = []
+            return {}
+        found = {}
         try:
             for k in range(count.value):
                 name = ctypes.c_char_p()
                 if _x11.XFetchName(self._display, children[k], ctypes.byref(name)) and name.value:
-                    found.append(name.value.decode(errors="replace"))
+                    found.setdefault(name.value.decode(errors="replace"), children[k])
                     _x11.XFree(name)
-                found += self._titles(children[k])
+                found.update({title: window for title, window in self._titles(children[k]).items()
+                              if title not in found})
         finally:
             if children:
                 _x11.XFree(children)
@@ -151,6 +195,15 @@ class Screen:
 
     def key_up(self, name):
         self.key(name, False)
+
+
+def enlarged(picture, scale, width, height):
+    """PICTURE, each pixel a SCALE x SCALE square, centred in black on WIDTH x HEIGHT."""
+    big = picture.repeat(scale, axis=0).repeat(scale, axis=1)
+    canvas = numpy.zeros((height, width, 3), numpy.uint8)
+    top, left = (height - big.shape[0]) // 2, (width - big.shape[1]) // 2
+    canvas[top:top + big.shape[0], left:left + big.shape[1]] = big
+    return canvas
 
 
 def read_bmp(path):

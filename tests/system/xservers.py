@@ -3,16 +3,21 @@
     xservers.py start [--kind KIND] [--log FILE] [--any-user] WIDTHxHEIGHTxDEPTH
 
 starts one, waits until it takes clients and prints its display and process
-id ("DISPLAY PID"); the caller stops it by that id. Kinds: xvfb. With
---any-user, clients of every user may connect (the package's install test
-plays as another user).
+id ("DISPLAY PID"); the caller stops it by that id. Kinds: xvfb, one screen
+of that size; two-monitors, Xorg with its dummy video driver and two monitors
+of that size side by side. With --any-user, clients of every user may connect
+(the package's install test plays as another user).
 """
 import argparse
 import os
+import pathlib
+import pwd
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -20,10 +25,14 @@ class XServer:
     """A running X server: its display name, its screen's size and depth, and
     its process, which the endings tests stop, hold and kill."""
 
-    def __init__(self, process, number, size):
+    def __init__(self, process, number, size, monitors=1, gone=None):
         self.process = process
         self.display = f":{number}"
-        self.width, self.height, self.depth = (int(n) for n in size.split("x"))
+        width, self.height, self.depth = (int(n) for n in size.split("x"))
+        self.width = width * monitors
+        # Each monitor's (x, y, width, height), side by side from the left.
+        self.monitors = [(k * width, 0, width, self.height) for k in range(monitors)]
+        self._gone = gone  # what to clear away once the server has ended
 
     @property
     def pid(self):
@@ -47,6 +56,9 @@ class XServer:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.kill()
+        if self._gone:
+            self._gone()
+            self._gone = None
 
 
 def _await_display_number(process, pipe, log, seconds):
@@ -85,8 +97,97 @@ def start_xvfb(size, log=None, seconds=60, detach=False, any_user=False):
     return XServer(process, number, size)
 
 
-# A server with two monitors (Xorg with the dummy driver) joins here as a kind.
-KINDS = {"xvfb": start_xvfb}
+# Xorg's dummy video driver: a "monitor" of each output, with the server's own
+# flags for a machine without a console or input devices.
+_DUMMY_CONFIG = """\
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+    Option "BlankTime" "0"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam {video_ram}
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "{mode}" {modeline}
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth {depth}
+    SubSection "Display"
+        Depth {depth}
+        Modes "{mode}"
+        Virtual {virtual_width} {height}
+    EndSubSection
+EndSection
+"""
+
+# The user Xorg runs as: it will not run as root without a console.
+_SERVER_USER = "nobody"
+
+
+def _modeline(width, height, rate=60):
+    """A mode of WIDTH x HEIGHT at RATE frames a second, blanked as 1080p is
+    (the driver takes no reduced blanking)."""
+    total_width, total_height = width + 280, height + 45
+    clock = total_width * total_height * rate / 1e6
+    return (f"{clock:.2f} {width} {width + 88} {width + 132} {total_width} "
+            f"{height} {height + 4} {height + 9} {total_height} +hsync +vsync")
+
+
+def start_two_monitors(size, log=None, seconds=60, detach=False, any_user=False):
+    """Xorg with the dummy video driver: one X screen over two monitors of SIZE
+    side by side, the left one primary. Started as an unprivileged user in a
+    directory of its own; it has no input devices, so keys come through XTEST."""
+    width, height, depth = (int(n) for n in size.split("x"))
+    user = pwd.getpwnam(_SERVER_USER)
+    home = pathlib.Path(tempfile.mkdtemp(prefix="quasarkin-xorg."))
+    mode = f"{width}x{height}"
+    (home / "xorg.conf").write_text(_DUMMY_CONFIG.format(
+        video_ram=(2 * width * height * 4) // 1024 + 1024, mode=mode,
+        modeline=_modeline(width, height), depth=depth, virtual_width=2 * width, height=height))
+    os.chown(home, user.pw_uid, user.pw_gid)
+    read, write = os.pipe()
+    with open(log or os.devnull, "w") as out:
+        process = subprocess.Popen(
+            ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups",
+             "Xorg", "-displayfd", str(write), "-config", str(home / "xorg.conf"),
+             "-logfile", str(home / "Xorg.log"), "-noreset", "-nolisten", "tcp",
+             "-novtswitch", *(["-ac"] if any_user else [])],
+            cwd=home, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+            pass_fds=(write,), start_new_session=detach)
+    os.close(write)
+    try:
+        number = _await_display_number(process, read, log, seconds)
+    except RuntimeError:
+        shutil.rmtree(home, ignore_errors=True)
+        raise
+    finally:
+        os.close(read)
+    server = XServer(process, number, size, monitors=2,
+                     gone=lambda: shutil.rmtree(home, ignore_errors=True))
+    # The dummy driver starts with one output lit; the second gets the same mode.
+    xrandr = ["xrandr", "-display", server.display]
+    try:
+        subprocess.run([*xrandr, "--addmode", "DUMMY1", mode], check=True, capture_output=True)
+        subprocess.run([*xrandr, "--output", "DUMMY0", "--mode", mode, "--pos", "0x0",
+                        "--primary", "--output", "DUMMY1", "--mode", mode, "--pos", f"{width}x0"],
+                       check=True, capture_output=True)
+    except subprocess.CalledProcessError as error:
+        server.stop()
+        raise RuntimeError(f"xrandr could not light the second monitor: {error.stderr}")
+    return server
+
+
+KINDS = {"xvfb": start_xvfb, "two-monitors": start_two_monitors}
 
 
 def start(size="640x480x16", kind="xvfb", log=None, detach=False, any_user=False):
@@ -106,6 +207,31 @@ def main():
     except RuntimeError as error:
         sys.exit(str(error))
     print(server.display, server.pid)
+
+
+def _root_property(display, name):
+    """A property of the root window as xprop prints it; empty when unset."""
+    shown = subprocess.run(["xprop", "-display", display, "-root", name], capture_output=True,
+                           text=True).stdout
+    return "" if "not found" in shown or "no such atom" in shown else shown
+
+
+def start_window_manager(display, log=None, seconds=60):
+    """openbox on DISPLAY, once it has taken the screen: it names its check
+    window on the root and has laid out the work area. Stop it with
+    terminate() and wait()."""
+    with open(log or os.devnull, "w") as out:
+        process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + seconds
+    while not (_root_property(display, "_NET_SUPPORTING_WM_CHECK") and
+               _root_property(display, "_NET_WORKAREA")):
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            process.wait()
+            raise RuntimeError(f"openbox did not take the screen within {seconds} s")
+        time.sleep(0.05)
+    return process
 
 
 if __name__ == "__main__":
