@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "screens/attract.h"
 #include "screens/side_panel.h"
+#include "store/choices.h"
 
 namespace {
 
@@ -22,8 +23,13 @@ bool exitKeyDown() {
 }
 
 bool reopenScreen() {
-    return openDisplay(kScreenWidthPixels, kScreenHeightPixels, game.fullScreen, game.windowScale,
+    return openDisplay(kScreenWidthPixels, kScreenHeightPixels,
+                       game.choices.show == ShowMode::fullScreen, game.choices.scale,
                        game.enlargement);
+}
+
+ShowMode otherShowMode(ShowMode mode) {
+    return mode == ShowMode::fullScreen ? ShowMode::window : ShowMode::fullScreen;
 }
 
 bool altDown() {
@@ -36,14 +42,18 @@ bool startKeyDown() {
 }
 
 // Alt+Enter opens the screen again the other way, full screen or a window, and
-// the game goes on from the same frame. Where the other way will not open,
-// the screen opens again as it was; where neither does, the game ends.
+// the game goes on from the same frame; the choice is kept for the next run.
+// Where the other way will not open, the screen opens again as it was; where
+// neither does, the game ends.
 void switchScreenOnAltEnter() {
     const bool chord = altDown() && key[KEY_ENTER];
     if (chord && !game.showSwitchLatch) {
-        game.fullScreen = !game.fullScreen;
-        if (!reopenScreen()) {
-            game.fullScreen = !game.fullScreen;
+        game.choices.show = otherShowMode(game.choices.show);
+        if (reopenScreen()) {
+            game.keptChoices.show = game.choices.show;
+            keepChoices(game.keptChoices);
+        } else {
+            game.choices.show = otherShowMode(game.choices.show);
             game.running = reopenScreen();
         }
     }

@@ -55,7 +55,8 @@ void buildGame() {
     require(install_keyboard() == 0, kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
     require(install_timer() == 0, kTimerFailed);
-    require(openDisplay(kScreenWidthPixels, kScreenHeightPixels, game.fullScreen, game.windowScale,
+    require(openDisplay(kScreenWidthPixels, kScreenHeightPixels,
+                        game.choices.show == ShowMode::fullScreen, game.choices.scale,
                         game.enlargement),
             kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);

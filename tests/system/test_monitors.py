@@ -2,7 +2,8 @@
 of 3840 x 1080), with no window manager and with openbox. Full screen fills
 one monitor with the title page at 2x, pixel for pixel, leaves the other
 monitor's desktop as it was, and holds neither the keyboard nor the pointer:
-another client takes both. Alt+Enter turns full screen into a window of
+another client takes both. --window opens a window at 2x, --scale 1 one at
+1x, each on one monitor, pixel for pixel. Alt+Enter turns full screen into a window of
 1280 x 960, pixel for pixel too, and back, and a game in play goes on
 through it."""
 import subprocess
@@ -86,6 +87,29 @@ def test_full_screen_fills_one_monitor_and_holds_nothing(scene, x_server, deskto
         "the second monitor does not show its desktop"
     assert screen.grab_keyboard_and_pointer() == (GRAB_SUCCESS, GRAB_SUCCESS), \
         "another client could not take the keyboard and the pointer"
+    assert you.hold_until_exit("q") == 0
+
+
+@pytest.mark.parametrize("x_server", [TWO_MONITORS], indirect=True)
+@pytest.mark.parametrize("options, scale", [
+    (["--window"], 2),
+    (["--scale", "1"], 1),
+])
+def test_a_window_at_a_whole_number_scale(scene, x_server, desktop, screen, player, title_page,
+                                          geometry, options, scale):
+    width, height = scale * geometry["screen_width"], scale * geometry["screen_height"]
+    expected = enlarged(title_page, scale, width, height)
+    game = scene.start(scene.workdir("run"), screen.display,
+                       command=[str(scene.game_binary), *options])
+    you = player(game)
+    window = until(lambda: window_of(screen, width, height), 30, game)
+    assert window, f"the window is {screen.window_area('Quasarkin')}, not {width} x {height}"
+    x, y = window[:2]
+    assert any(mx <= x and x + width <= mx + mw and my <= y and y + height <= my + mh
+               for mx, my, mw, mh in x_server.monitors), f"the window at {window} spans monitors"
+    assert until(lambda: shows(screen, window, expected), 40, game, pace=0.5), \
+        f"no capture of the window matched the title page at {scale}x " \
+        f"(the last differs in {differing(screen, window, expected)} pixels)"
     assert you.hold_until_exit("q") == 0
 
 

@@ -4,12 +4,15 @@
 
 #include <allegro.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
+#include "store/choices.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {
@@ -96,8 +99,8 @@ TEST_F(DisplayTest, OpensOnOneMonitorFullScreenOrAsAWindow) {
         headless::script.echoMessages = false;
         headless::script.desktop = c.desktop;
         headless::script.desktopDepth = c.depth;
-        game.fullScreen = c.fullScreen;
-        game.windowScale = c.scale;
+        game.choices.show = c.fullScreen ? ShowMode::fullScreen : ShowMode::window;
+        game.choices.scale = c.scale;
         startGame();
         EXPECT_EQ(outcome(), c.opened);
         // Asked of the window manager again once open, as it was prepared.
@@ -143,10 +146,32 @@ TEST_F(DisplayTest, FollowsTheWindowManagersMonitorAndFallsBackToAWindow) {
     }
 }
 
+// XDG_CONFIG_HOME pointed at a folder while it lives.
+class ConfigHomeIn {
+  public:
+    explicit ConfigHomeIn(const std::string& folder) {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        previous = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigHomeIn() {
+        if (previous) {
+            setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+  private:
+    std::optional<std::string> previous;
+};
+
 // Alt+Enter switches between full screen and a window at the frame's end, once
 // for each press of Enter, and the game goes on: the same state, the same
 // picture on the new screen. Enter with Alt starts no game.
 TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
+    // The switch is kept in the player's file: here one in the scratch folder.
+    const ConfigHomeIn configHome(scratch + "/conf");
     headless::script.desktop = unmanaged({kLeft});
     headless::script.desktopDepth = 32;
     startGame();
@@ -162,10 +187,11 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     };
     EXPECT_EQ(frameWith({KEY_ALT, KEY_ENTER}), FrameKind::attract);
     EXPECT_TRUE(game.attractMode) << "Alt+Enter started a game";
-    EXPECT_FALSE(game.fullScreen);
+    EXPECT_EQ(game.choices.show, ShowMode::window);
     frameWith({KEY_ENTER});  // Alt let go first: still the same press
     EXPECT_TRUE(game.attractMode) << "the Enter of Alt+Enter started a game";
     EXPECT_EQ(outcome(), "1920x1080x32 at 0,0 full; 1280x960x32 at 320,60 window; x2 at 0,0");
+    EXPECT_EQ(readChoices().show, ShowMode::window);
 
     frameWith({});
     frameWith({KEY_ENTER});
@@ -176,7 +202,7 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     frameWith({KEY_ALTGR, KEY_ENTER});
     frameWith({KEY_ALTGR, KEY_ENTER});  // held: no second switch
     EXPECT_EQ(static_cast<int>(headless::script.gfxModeCalls.size()), calls + 1);
-    EXPECT_TRUE(game.fullScreen);
+    EXPECT_EQ(game.choices.show, ShowMode::fullScreen);
     EXPECT_TRUE(game.running);
     EXPECT_FALSE(game.attractMode);
     EXPECT_EQ(game.starship.score, 4200);
@@ -190,6 +216,7 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
                   makecol32(getr16(colour), getg16(colour), getb16(colour)))
             << x << ", " << y;
     }
+    EXPECT_EQ(readChoices().show, ShowMode::fullScreen);
 }
 
 // One frame end on a 1920 x 1080 x 32 desktop: each back buffer pixel a 2 x 2
