@@ -37,7 +37,7 @@ def check(ok, text):
     return ok
 
 
-def as_user(command, **kwargs):
+def as_user(command):
     return ["setpriv", f"--reuid={USER.pw_uid}", f"--regid={USER.pw_gid}", "--clear-groups",
             *command]
 
