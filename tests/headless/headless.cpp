@@ -130,16 +130,14 @@ bool fullScreenWindowCentre(int& x, int& y) {
     if (!script.desktop.windowManager || script.windowRequests.empty()) {
         return false;
     }
-    const headless::WindowRequest& placed = script.windowRequests.back();
-    const int shownOn = script.fullScreenOn >= 0
-                            ? script.fullScreenOn
-                            : monitorAt(script.desktop.monitors, placed.x, placed.y);
-    if (shownOn < 0) {
-        return false;
+    if (script.fullScreenOn >= 0) {
+        const ScreenArea& monitor = script.desktop.monitors[script.fullScreenOn];
+        x = monitor.x + monitor.width / 2;
+        y = monitor.y + monitor.height / 2;
+    } else {  // just inside the corner it was put at
+        x = script.windowRequests.back().x + 1;
+        y = script.windowRequests.back().y + 1;
     }
-    const ScreenArea& monitor = script.desktop.monitors[shownOn];
-    x = monitor.x + monitor.width / 2;
-    y = monitor.y + monitor.height / 2;
     return true;
 }
 

@@ -190,25 +190,6 @@ def start_two_monitors(size, log=None, seconds=60, detach=False, any_user=False)
 KINDS = {"xvfb": start_xvfb, "two-monitors": start_two_monitors}
 
 
-def start(size="640x480x16", kind="xvfb", log=None, detach=False, any_user=False):
-    return KINDS[kind](size, log=log, detach=detach, any_user=any_user)
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("command", choices=["start"])
-    parser.add_argument("size", help="WIDTHxHEIGHTxDEPTH")
-    parser.add_argument("--kind", choices=sorted(KINDS), default="xvfb")
-    parser.add_argument("--log", help="the server's own output (default: none kept)")
-    parser.add_argument("--any-user", action="store_true", help="take clients of every user")
-    args = parser.parse_args()
-    try:
-        server = start(args.size, args.kind, args.log, detach=True, any_user=args.any_user)
-    except RuntimeError as error:
-        sys.exit(str(error))
-    print(server.display, server.pid)
-
-
 def _root_property(display, name):
     """A property of the root window as xprop prints it; empty when unset."""
     shown = subprocess.run(["xprop", "-display", display, "-root", name], capture_output=True,
@@ -232,6 +213,26 @@ def start_window_manager(display, log=None, seconds=60):
             raise RuntimeError(f"openbox did not take the screen within {seconds} s")
         time.sleep(0.05)
     return process
+
+
+def start(size="640x480x16", kind="xvfb", log=None, detach=False, any_user=False):
+    return KINDS[kind](size, log=log, detach=detach, any_user=any_user)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("command", choices=["start"])
+    parser.add_argument("size", help="WIDTHxHEIGHTxDEPTH")
+    parser.add_argument("--kind", choices=sorted(KINDS), default="xvfb")
+    parser.add_argument("--log", help="the server's own output (default: none kept)")
+    parser.add_argument("--any-user", action="store_true", help="take clients of every user")
+    args = parser.parse_args()
+    try:
+        server = start(args.size, args.kind, args.log, detach=True, any_user=args.any_user)
+    except RuntimeError as error:
+        sys.exit(str(error))
+    print(server.display, server.pid)
+
 
 
 if __name__ == "__main__":
