@@ -27,9 +27,9 @@ fi
 tools/install-deps.sh play
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
     --no-install-recommends sway xwayland grim wayvnc iproute2 python3 python3-numpy >/dev/null
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target quasarkin quasarkin_facts >/dev/null
+cmake -S . -B build-wayland -DQUASARKIN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-wayland -j"$(nproc)" --target quasarkin quasarkin_facts >/dev/null
 echo "sway $(sway --version | awk '{print $3}'), Xwayland $(dpkg-query -W -f='${Version}' xwayland)," \
     "wayvnc $(dpkg-query -W -f='${Version}' wayvnc)"
-exec unshare --mount --net --fork -- "$0" --inside "$PWD/build/quasarkin" "$PWD/data" \
-    "$PWD/build/system-facts.json"
+exec unshare --mount --net --fork -- "$0" --inside "$PWD/build-wayland/quasarkin" "$PWD/data" \
+    "$PWD/build-wayland/system-facts.json"
