@@ -32,8 +32,11 @@ ShowMode otherShowMode(ShowMode mode) {
     return mode == ShowMode::fullScreen ? ShowMode::window : ShowMode::fullScreen;
 }
 
+// The modifiers come with every key event: after the screen opens again the
+// key array has lost the Alt still held (the window lost the focus), they
+// have not.
 bool altDown() {
-    return key[KEY_ALT] || key[KEY_ALTGR];
+    return key[KEY_ALT] || key[KEY_ALTGR] || (key_shifts & KB_ALT_FLAG) != 0;
 }
 
 // Enter starts a game, unless it is Alt+Enter's.
@@ -57,7 +60,9 @@ void switchScreenOnAltEnter() {
             game.running = reopenScreen();
         }
     }
-    game.showSwitchLatch = key[KEY_ENTER] && (chord || game.showSwitchLatch);
+    // Held until both keys are up: Enter repeating under a held Alt neither
+    // switches again nor starts a game.
+    game.showSwitchLatch = (key[KEY_ENTER] || altDown()) && (chord || game.showSwitchLatch);
 }
 
 // Ends every play and between-lives frame.
