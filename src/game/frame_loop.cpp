@@ -32,11 +32,8 @@ ShowMode otherShowMode(ShowMode mode) {
     return mode == ShowMode::fullScreen ? ShowMode::window : ShowMode::fullScreen;
 }
 
-// The modifiers come with every key event: after the screen opens again the
-// key array has lost the Alt still held (the window lost the focus), they
-// have not.
 bool altDown() {
-    return key[KEY_ALT] || key[KEY_ALTGR] || (key_shifts & KB_ALT_FLAG) != 0;
+    return key[KEY_ALT] || key[KEY_ALTGR];
 }
 
 // Enter starts a game, unless it is Alt+Enter's.
@@ -60,9 +57,11 @@ void switchScreenOnAltEnter() {
             game.running = reopenScreen();
         }
     }
-    // Held until both keys are up: Enter repeating under a held Alt neither
-    // switches again nor starts a game.
-    game.showSwitchLatch = (key[KEY_ENTER] || altDown()) && (chord || game.showSwitchLatch);
+    // Held until both keys are up, so that Enter repeating under a held Alt
+    // neither switches again nor starts a game. The new window's key array has
+    // lost the Alt still held; the X server's own state has not.
+    const bool held = chord || game.showSwitchLatch;
+    game.showSwitchLatch = held && (key[KEY_ENTER] || altDown() || platform::altKeyHeld());
 }
 
 // Ends every play and between-lives frame.

@@ -206,6 +206,25 @@ void pickUpPendingInput() {
     }
 }
 
+bool altKeyHeld() {
+    if (!xConnectionOpen()) {
+        return false;
+    }
+    // The library's connection, under the lock its thread shares.
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int modifiers = 0;
+    XLOCK();
+    XQueryPointer(_xwin.display, DefaultRootWindow(_xwin.display), &root, &child, &rootX, &rootY,
+                  &windowX, &windowY, &modifiers);
+    XUNLOCK();
+    return (modifiers & Mod1Mask) != 0;
+}
+
 void pushScreenArea(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0 || !screenOnX11()) {
         return;

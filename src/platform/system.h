@@ -65,6 +65,11 @@ void waitForTick(std::atomic<bool>& tick);
 // thread's next pass.
 void pickUpPendingInput();
 
+// Whether the X server holds an Alt key down now, by its own modifier state:
+// the library's key array lets go of every key when the window loses the
+// focus, as it does when the screen opens again. False without X.
+bool altKeyHeld();
+
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.
 void pushScreenArea(int x, int y, int width, int height);

@@ -162,6 +162,10 @@ void pickUpPendingInput() {
     headless::script.keysArriving.clear();
 }
 
+bool altKeyHeld() {
+    return headless::script.altKeyHeld;
+}
+
 void pushScreenArea(int, int, int, int) {
     headless::script.shownStep = ++headless::script.steps;
 }

@@ -84,6 +84,7 @@ struct Script {
     std::vector<GfxModeCall> gfxModeCalls;      // every set_gfx_mode but GFX_TEXT
     bool wrongLibraryRelease = false;           // the library is not the one built for
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
+    bool altKeyHeld = false;                    // by the X server's own modifier state
     // The order of the platform's steps: each step's number in one count, at
     // its last time, 0 before its first.
     int steps = 0;

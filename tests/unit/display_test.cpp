@@ -175,15 +175,16 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     headless::script.desktop = unmanaged({kLeft});
     headless::script.desktopDepth = 32;
     startGame();
-    // A frame with those keys held and those modifiers in the last key event.
-    auto frameWith = [](std::vector<int> held, int shifts = 0) {
+    // A frame with those keys held in the key array, and Alt held or not in the
+    // X server's own state.
+    auto frameWith = [](std::vector<int> held, bool altHeld = false) {
         for (int code : {KEY_ALT, KEY_ALTGR, KEY_ENTER}) {
             key[code] = 0;
         }
         for (int code : held) {
             key[code] = 1;
         }
-        key_shifts = shifts;
+        headless::script.altKeyHeld = altHeld;
         game.tick.store(true);
         return runFramePass();
     };
@@ -192,10 +193,10 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     EXPECT_EQ(game.choices.show, ShowMode::window);
     frameWith({KEY_ENTER});  // Alt let go first: still the same press
     EXPECT_TRUE(game.attractMode) << "the Enter of Alt+Enter started a game";
-    // The new window took the focus: the key array lost both keys, the
-    // modifiers still tell of Alt, and Enter repeats.
-    frameWith({}, KB_ALT_FLAG);
-    frameWith({KEY_ENTER}, KB_ALT_FLAG);
+    // The new window took the focus: the key array lost both keys, Alt is
+    // still held, and Enter repeats.
+    frameWith({}, true);
+    frameWith({KEY_ENTER}, true);
     EXPECT_TRUE(game.attractMode) << "Enter repeating after the switch started a game";
     EXPECT_EQ(outcome(), "1920x1080x32 at 0,0 full; 1280x960x32 at 320,60 window; x2 at 0,0");
     EXPECT_EQ(readChoices().show, ShowMode::window);
@@ -224,7 +225,6 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
             << x << ", " << y;
     }
     EXPECT_EQ(readChoices().show, ShowMode::fullScreen);
-    key_shifts = 0;
 }
 
 // One frame end on a 1920 x 1080 x 32 desktop: each back buffer pixel a 2 x 2
