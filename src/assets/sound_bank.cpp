@@ -14,6 +14,11 @@ constexpr int kBackgroundVolume = 20;  // quiet under the effects
 constexpr int kCentre = 128;
 constexpr int kOwnPitch = 1000;
 constexpr int kDigitalVoices = 6;
+// The digital volume at full loudness, with the per-voice scale at kVoiceScale:
+// ordinary play then measures about -20 LUFS, and every effect started at once
+// over the loop stays under -1 dBFS (tools/measure/loudness.sh).
+constexpr int kFullMixerVolume = 159;
+constexpr int kFullPercent = 100;
 
 struct SampleFile {
     SAMPLE* SoundBank::*field;
@@ -41,7 +46,11 @@ constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
 
 }  // namespace
 
-void SoundBank::startUp() {
+int mixerVolume(int percent) {
+    return (kFullMixerVolume * percent + kFullPercent / 2) / kFullPercent;
+}
+
+void SoundBank::startUp(bool withDevice) {
     volume = kEffectVolume;
     for (const SampleFile& file : kLoadOrder) {
         this->*file.field = loadCheckedSample(file.path);
@@ -50,10 +59,11 @@ void SoundBank::startUp() {
         }
     }
     backgroundPlaying = false;
-    if (!openSoundDevice(kDigitalVoices)) {
+    if (withDevice && !openSoundDevice(kDigitalVoices)) {
         throw kSoundMissing;
     }
-    set_volume(volume, 0);
+    mixerVolumeSet = -1;
+    setLoudness(kFullPercent, false);
 }
 
 void SoundBank::shutDown() {
@@ -66,6 +76,20 @@ void SoundBank::shutDown() {
         this->*field = nullptr;
     }
     closeSoundDevice();
+}
+
+void SoundBank::setLoudness(int percent, bool muted) {
+    int digital = mixerVolume(percent);
+    // The library keeps each playing voice's volume relative to the digital
+    // volume and reads it back in whole steps whenever that changes: a change
+    // to 0 would lose them all, and each change can round them down. So the
+    // digital volume changes only when the percentage does, and silence comes
+    // from the per-voice scale.
+    if (digital > 0 && digital != mixerVolumeSet) {
+        set_volume(digital, 0);
+        mixerVolumeSet = digital;
+    }
+    set_volume_per_voice(muted || digital == 0 ? kSilentVoiceScale : kVoiceScale);
 }
 
 void SoundBank::play(SAMPLE* sample) {
