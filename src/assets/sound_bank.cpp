@@ -46,8 +46,17 @@ constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
 
 }  // namespace
 
-int mixerVolume(int percent) {
-    return (kFullMixerVolume * percent + kFullPercent / 2) / kFullPercent;
+MixerSetting mixerSetting(int percent) {
+    if (percent <= 0) {
+        return {0, kSilentVoiceScale};
+    }
+    int scale = kVoiceScale;
+    int doubled = percent;
+    while (doubled * 2 <= kFullPercent) {
+        doubled *= 2;
+        ++scale;
+    }
+    return {(kFullMixerVolume * doubled + kFullPercent / 2) / kFullPercent, scale};
 }
 
 void SoundBank::startUp(bool withDevice) {
@@ -79,17 +88,17 @@ void SoundBank::shutDown() {
 }
 
 void SoundBank::setLoudness(int percent, bool muted) {
-    int digital = mixerVolume(percent);
+    MixerSetting setting = mixerSetting(percent);
     // The library keeps each playing voice's volume relative to the digital
     // volume and reads it back in whole steps whenever that changes: a change
     // to 0 would lose them all, and each change can round them down. So the
     // digital volume changes only when the percentage does, and silence comes
     // from the per-voice scale.
-    if (digital > 0 && digital != mixerVolumeSet) {
-        set_volume(digital, 0);
-        mixerVolumeSet = digital;
+    if (setting.volume > 0 && setting.volume != mixerVolumeSet) {
+        set_volume(setting.volume, 0);
+        mixerVolumeSet = setting.volume;
     }
-    set_volume_per_voice(muted || digital == 0 ? kSilentVoiceScale : kVoiceScale);
+    set_volume_per_voice(muted ? kSilentVoiceScale : setting.voiceScale);
 }
 
 void SoundBank::play(SAMPLE* sample) {
