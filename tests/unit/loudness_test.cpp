@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,23 +38,6 @@ double decibels(double ratio) {
 
 class LoudnessTest : public GameTest {
   protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        // The M key's change is kept in the player's file: here, in the scratch folder.
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-            oldConfigHome = old;
-        }
-        setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldConfigHome) {
-            setenv("XDG_CONFIG_HOME", oldConfigHome->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-        GameTest::TearDown();
-    }
-
     // Starts the game again from nothing, with `choices` for this run.
     void restartGame(const Choices& choices) {
         stopGame();
@@ -70,8 +52,6 @@ class LoudnessTest : public GameTest {
         key[KEY_M] = down ? 1 : 0;
         runFramePass();
     }
-
-    std::optional<std::string> oldConfigHome;
 };
 
 TEST_F(LoudnessTest, EveryVolumeScalesEffectsAndLoopTogether) {
