@@ -27,8 +27,8 @@ void muteOnKey() {
     if (down && !game.muteKeyDown) {
         game.choices.muted = !game.choices.muted;
         game.keptChoices.muted = game.choices.muted;
-        keepChoices(game.keptChoices);
         game.soundBank.setLoudness(game.choices.volume, game.choices.muted);
+        keepChoices(game.keptChoices);
     }
     game.muteKeyDown = down;
 }
