@@ -37,7 +37,7 @@ constexpr SampleFile kLoadOrder[] = {
     {&SoundBank::levelEnd, asset::kLevelendSound},
 };
 
-constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
+constexpr SAMPLE* SoundBank::*kStopOrder[] = {
     &SoundBank::background,      &SoundBank::laser,
     &SoundBank::ufoBullet,       &SoundBank::enemyExplosion,
     &SoundBank::playerExplosion, &SoundBank::gameStart,
@@ -76,11 +76,8 @@ void SoundBank::startUp(bool withDevice) {
 }
 
 void SoundBank::shutDown() {
-    backgroundPlaying = false;
-    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
-        stop_sample(this->*field);
-    }
-    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
+    stopAll();
+    for (SAMPLE* SoundBank::*field : kStopOrder) {
         destroy_sample(this->*field);
         this->*field = nullptr;
     }
@@ -117,4 +114,11 @@ void SoundBank::startBackground() {
 void SoundBank::stopBackground() {
     backgroundPlaying = false;
     stop_sample(background);
+}
+
+void SoundBank::stopAll() {
+    backgroundPlaying = false;
+    for (SAMPLE* SoundBank::*field : kStopOrder) {
+        stop_sample(this->*field);
+    }
 }

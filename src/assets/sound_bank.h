@@ -31,6 +31,9 @@ struct SoundBank {
     void play(SAMPLE* sample);
     void startBackground();
     void stopBackground();
+    // Stops the loop and every effect (a pause, shutdown); the samples stay
+    // loaded, and the next play frame starts the loop again.
+    void stopAll();
 };
 
 // The library's per-voice scale: each step halves every voice.
