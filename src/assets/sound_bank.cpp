@@ -19,6 +19,9 @@ constexpr int kDigitalVoices = 6;
 // over the loop stays under -1 dBFS (tools/measure/loudness.sh).
 constexpr int kFullMixerVolume = 159;
 constexpr int kFullPercent = 100;
+// The library's per-voice scale: each step halves every voice.
+constexpr int kVoiceScale = 0;         // a centred voice at the digital volume's full swing
+constexpr int kSilentVoiceScale = 17;  // every voice's gain shifted down to nothing
 
 struct SampleFile {
     SAMPLE* SoundBank::*field;
@@ -44,7 +47,15 @@ constexpr SAMPLE* SoundBank::*kStopOrder[] = {
     &SoundBank::levelEnd,        &SoundBank::claw,
 };
 
-}  // namespace
+// How the library's mixer plays `percent` (0..100) of full loudness: its
+// digital volume (0..255) and per-voice scale. Each halving of the percentage
+// below half is one more step of the scale, so that the digital volume stays in
+// its upper half, where the quiet background loop keeps enough whole steps of
+// volume to hold its balance with the effects.
+struct MixerSetting {
+    int volume;
+    int voiceScale;
+};
 
 MixerSetting mixerSetting(int percent) {
     if (percent <= 0) {
@@ -58,6 +69,8 @@ MixerSetting mixerSetting(int percent) {
     }
     return {(kFullMixerVolume * doubled + kFullPercent / 2) / kFullPercent, scale};
 }
+
+}  // namespace
 
 void SoundBank::startUp(bool withDevice) {
     volume = kEffectVolume;

@@ -35,18 +35,3 @@ struct SoundBank {
     // loaded, and the next play frame starts the loop again.
     void stopAll();
 };
-
-// The library's per-voice scale: each step halves every voice.
-constexpr int kVoiceScale = 0;         // a centred voice at the digital volume's full swing
-constexpr int kSilentVoiceScale = 17;  // every voice's gain shifted down to nothing
-
-// How the library's mixer plays `percent` (0..100) of full loudness: its
-// digital volume (0..255) and per-voice scale. Each halving of the percentage
-// below half is one more step of the scale, so that the digital volume stays in
-// its upper half, where the quiet background loop keeps enough whole steps of
-// volume to hold its balance with the effects.
-struct MixerSetting {
-    int volume;
-    int voiceScale;
-};
-MixerSetting mixerSetting(int percent);
