@@ -4,7 +4,7 @@
 # way the order and the sources disagree stops it with its own message and no
 # manifest. Then the recorder on copies of the committed data.
 # usage: check_load_order.sh GENERATOR RECORDER COMMITTED_DATA
-set -uo pipefail
+set -euo pipefail
 generator=$1 recorder=$2 committed=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,9 +39,10 @@ for entry in "${cases[@]}"; do
     IFS='|' read -r name options order want_status want_text <<<"$entry"
     tr ';' '\n' <<<"$order" > "$work/order.txt"
     rm -rf "$work/out"
+    status=0
     # shellcheck disable=SC2086 # the options are words
-    output=$("$generator" --load-order "$work/order.txt" $options "$work/src" "$work/out" 2>&1)
-    status=$?
+    output=$("$generator" --load-order "$work/order.txt" $options "$work/src" "$work/out" 2>&1) ||
+        status=$?
     if [ -f "$work/out/manifest.tsv" ]; then
         output+=$'\n'$(cat "$work/out/manifest.tsv")
         [ "$want_status" -eq 0 ] || output+=$'\nunwanted: a manifest beside the error'
@@ -58,14 +59,14 @@ rm -f "$work/data/$missing" "$work/data/hi.dat"
 mkdir -p "$work/fill/$(dirname "$missing")"
 cp "$committed/$missing" "$work/fill/$missing"
 rm -f "$work/recorded.txt"
-output=$("$recorder" "$work/recorded.txt" "$work/data" 2>&1)
-status=$?
+status=0
+output=$("$recorder" "$work/recorded.txt" "$work/data" 2>&1) || status=$?
 [ ! -e "$work/recorded.txt" ] || output+=$'\nunwanted: an order beside the error'
 expect "the recorder, a file missing" "$status" 1 "$output" "$missing"
 
-output=$("$recorder" "$work/recorded.txt" "$work/data" "$work/fill" 2>&1)
-status=$?
-recorded=$(grep -v '^#' "$work/recorded.txt" 2>/dev/null)
+status=0
+output=$("$recorder" "$work/recorded.txt" "$work/data" "$work/fill" 2>&1) || status=$?
+recorded=$(grep -v '^#' "$work/recorded.txt" 2>/dev/null || true)
 listed=$(grep -v '^#' "$committed/manifest.tsv" | cut -f2)
 [ "$recorded" = "$listed" ] || output+=$'\n'"unwanted: the order recorded:"$'\n'"$recorded"
 expect "the recorder, a file filled in" "$status" 0 "$output" ""
