@@ -6,9 +6,7 @@
 // usage: quasarkin-load-order ORDER_FILE DATA_DIR...
 //   The DATA_DIRs are copied into one scratch folder, each over the ones
 //   before it, and start-up runs there, so nothing it does touches them.
-#include <allegro.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +98,14 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> loaded;
     bool ok = recordStartUp(scratch, loaded);
+    if (!ok) {
+        std::fprintf(
+            stderr, "quasarkin-load-order: start-up failed on the copy in %s of:", scratch.c_str());
+        for (int i = 2; i < argc; ++i) {
+            std::fprintf(stderr, " %s", argv[i]);
+        }
+        std::fputc('\n', stderr);
+    }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     ok = ok && writeOrder(argv[1], loaded);
