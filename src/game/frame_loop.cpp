@@ -64,6 +64,18 @@ void switchScreenOnAltEnter() {
     game.showSwitchLatch = held && (key[KEY_ENTER] || altDown() || platform::altKeyHeld());
 }
 
+// M mutes or unmutes once for each press, in any frame, and the file keeps it.
+void muteOnKey() {
+    bool down = key[KEY_M] != 0;
+    if (down && !game.muteKeyDown) {
+        game.choices.muted = !game.choices.muted;
+        game.keptChoices.muted = game.choices.muted;
+        game.soundBank.setLoudness(game.choices.volume, game.choices.muted);
+        keepChoices(game.keptChoices);
+    }
+    game.muteKeyDown = down;
+}
+
 // Ends every play and between-lives frame.
 void commonTail() {
     updateHiScoreAndLives();
@@ -93,6 +105,7 @@ FrameKind runFramePass() {
         kind = FrameKind::play;
         playFrame();
     }
+    muteOnKey();
     finishFrame();
     return kind;
 }

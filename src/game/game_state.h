@@ -40,6 +40,7 @@ struct GameState {
     // Input.
     bool fireLatch = false;        // fire held since the last attempt
     bool showSwitchLatch = false;  // Enter held since Alt+Enter last switched the screen
+    bool muteKeyDown = false;      // M was down at the last frame's look
 
     // The player's choices: those this run uses (the file's, with the command
     // line's over them), and those the file keeps, where a key's change goes too.

@@ -4,8 +4,6 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,32 +144,11 @@ TEST_F(DisplayTest, FollowsTheWindowManagersMonitorAndFallsBackToAWindow) {
     }
 }
 
-// XDG_CONFIG_HOME pointed at a folder while it lives.
-class ConfigHomeIn {
-  public:
-    explicit ConfigHomeIn(const std::string& folder) {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        previous = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    ~ConfigHomeIn() {
-        if (previous) {
-            setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> previous;
-};
-
 // Alt+Enter switches between full screen and a window at the frame's end, once
 // for each press of Enter, and the game goes on: the same state, the same
 // picture on the new screen. Enter with Alt starts no game.
 TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
-    // The switch is kept in the player's file: here one in the scratch folder.
-    const ConfigHomeIn configHome(scratch + "/conf");
+    // The switch is kept in the player's file, here in the scratch folder.
     headless::script.desktop = unmanaged({kLeft});
     headless::script.desktopDepth = 32;
     startGame();
