@@ -57,10 +57,7 @@ void SoundBank::startUp() {
 }
 
 void SoundBank::shutDown() {
-    backgroundPlaying = false;
-    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
-        stop_sample(this->*field);
-    }
+    stopAll();
     for (SAMPLE* SoundBank::*field : kShutDownOrder) {
         destroy_sample(this->*field);
         this->*field = nullptr;
@@ -84,4 +81,11 @@ void SoundBank::startBackground() {
 void SoundBank::stopBackground() {
     backgroundPlaying = false;
     stop_sample(background);
+}
+
+void SoundBank::stopAll() {
+    backgroundPlaying = false;
+    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
+        stop_sample(this->*field);
+    }
 }

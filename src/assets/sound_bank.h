@@ -23,4 +23,6 @@ struct SoundBank {
     void play(SAMPLE* sample);
     void startBackground();
     void stopBackground();
+    // Every sample stopped at once, the background loop included.
+    void stopAll();
 };

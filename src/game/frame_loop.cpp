@@ -7,6 +7,7 @@
 #include "field/wave.h"
 #include "game/game_state.h"
 #include "game/lives.h"
+#include "game/pause.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/input.h"
@@ -15,10 +16,6 @@
 #include "screens/side_panel.h"
 
 namespace {
-
-bool exitKeyDown() {
-    return key[KEY_Q] || key[KEY_X];
-}
 
 // Ends every play and between-lives frame.
 void commonTail() {
@@ -38,10 +35,15 @@ FrameKind runFramePass() {
     // The wait comes first, so that the frame reads the keys just after the
     // tick and its picture is shown as soon as it is drawn.
     platform::waitForTick(game.tick);
+    const bool paused = followPauseKeysAndFocus();
     FrameKind kind;
     if (game.attractMode) {
         kind = FrameKind::attract;
         attractFrame();
+    } else if (paused) {
+        kind = FrameKind::paused;
+        pausedFrame();  // shows its own picture
+        return kind;
     } else if (game.starship.explosionTimer < 0) {
         kind = FrameKind::betweenLives;
         betweenLivesFrame();
@@ -90,6 +92,10 @@ void playFrame() {
     game.starship.draw(target);
     updateWave(target);
     commonTail();
+}
+
+bool exitKeyDown() {
+    return key[KEY_Q] || key[KEY_X];
 }
 
 void finishFrame() {

@@ -2,7 +2,7 @@
 // play frame and shown by the frame end, at most 60 a second.
 #pragma once
 
-enum class FrameKind { attract, betweenLives, play };
+enum class FrameKind { attract, betweenLives, play, paused };
 
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
@@ -19,3 +19,5 @@ void playFrame();
 void finishFrame();
 // The new game event, raised by the attract frame's start test.
 void startNewGame();
+// The exit test: Q or X down.
+bool exitKeyDown();

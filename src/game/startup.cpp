@@ -58,6 +58,9 @@ void buildGame() {
     require(openDisplay(kScreenWidthPixels, kScreenHeightPixels, game.enlargement), kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
+    game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
+    require(game.pausedPicture != nullptr, kOutOfMemory);
+    platform::watchFocus();
 
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
@@ -117,10 +120,13 @@ void shutDown() {
     game.soundBank.shutDown();
     destroy_bitmap(game.livesIcon);
     destroy_bitmap(game.logo);
+    destroy_bitmap(game.pausedPicture);
     destroy_bitmap(game.backBuffer);
+    platform::stopWatchingFocus();
     closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
+    game.pausedPicture = nullptr;
     game.backBuffer = nullptr;
     remove_joystick();
     allegro_exit();

@@ -58,6 +58,14 @@ struct TickWakeUp {
 
 TickWakeUp tickWakeUp;
 
+// Raised from the library's input handling, on its background thread or in
+// the frame's own pick-up of input.
+std::atomic<bool> focusLost{false};
+
+void noteFocusLoss() {
+    focusLost.store(true);
+}
+
 bool xConnectionOpen() {
     return system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS &&
            _xwin.display != nullptr;
@@ -144,6 +152,21 @@ void pickUpPendingInput() {
     if (eventsWaiting) {
         _xwin_handle_input();
     }
+}
+
+void watchFocus() {
+    focusLost.store(false);
+    // The X driver reports each FocusOut of the game's window as a switch
+    // away from it; a driver without focus refuses, and nothing is lost.
+    set_display_switch_callback(SWITCH_OUT, noteFocusLoss);
+}
+
+void stopWatchingFocus() {
+    remove_display_switch_callback(noteFocusLoss);
+}
+
+bool takeFocusLoss() {
+    return focusLost.exchange(false);
 }
 
 void pushScreenArea(int x, int y, int width, int height) {

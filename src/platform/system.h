@@ -50,6 +50,14 @@ void waitForTick(std::atomic<bool>& tick);
 // thread's next pass.
 void pickUpPendingInput();
 
+// From the screen's opening to its closing, notes each loss of the keyboard
+// focus (another window, a workspace switch, minimising) for the frame to
+// read; nothing where the library reports no focus.
+void watchFocus();
+void stopWatchingFocus();
+// Whether the focus was lost since the last look; the look clears it.
+bool takeFocusLoss();
+
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.
 void pushScreenArea(int x, int y, int width, int height);

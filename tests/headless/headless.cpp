@@ -139,6 +139,20 @@ void pickUpPendingInput() {
     headless::script.keysArriving.clear();
 }
 
+void watchFocus() {
+    headless::script.watchingFocus = true;
+}
+
+void stopWatchingFocus() {
+    headless::script.watchingFocus = false;
+}
+
+bool takeFocusLoss() {
+    const bool lost = headless::script.watchingFocus && headless::script.focusLost;
+    headless::script.focusLost = false;
+    return lost;
+}
+
 void pushScreenArea(int, int, int, int) {
     headless::script.shownStep = ++headless::script.steps;
 }

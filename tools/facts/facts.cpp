@@ -57,6 +57,8 @@ const Number kGeometry[] = {
     {"ship_step", kShipStepPixels},
     {"message_y", kMessageY},
     {"ready_x", kReadyX},
+    {"paused_x", kPausedX},
+    {"paused_y", kPausedY},
     {"panel_x", kPanelTextX},
     {"score_y", kScoreY},
     {"hi_score_y", kHiScoreY},
