@@ -51,5 +51,6 @@ constexpr int kPanelTextX = 464;
 constexpr int kScoreY = 48;
 constexpr int kHiScoreY = 96;
 constexpr int kLevelY = 176;
+constexpr int kBonusY = 224;
 
 constexpr int kFramesPerSecond = 60;

@@ -63,6 +63,7 @@ const Number kGeometry[] = {
     {"score_y", kScoreY},
     {"hi_score_y", kHiScoreY},
     {"level_y", kLevelY},
+    {"bonus_y", kBonusY},
     {"cell", kCellSize},
     {"digit_zero_x", glyphCellX('0')},
     {"frames_per_second", kFramesPerSecond},
