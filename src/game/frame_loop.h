@@ -1,13 +1,15 @@
 // The frame loop: one picture per pass, built by the attract, between-lives or
-// play frame and shown by the frame end, at most 60 a second.
+// play frame and shown by the frame end, or the paused picture (pause.h), at
+// most 60 a second.
 #pragma once
 
 enum class FrameKind { attract, betweenLives, play, paused };
 
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
-// One pass of the loop: the wait for the tick, the frame the game state calls
-// for, then the frame end.
+// One pass of the loop: the wait for the tick, the pause keys and the focus,
+// the frame the game state calls for, then the frame end (a paused frame
+// shows its own picture).
 FrameKind runFramePass();
 
 // Each frame runs its slots in a fixed order; docs/architecture.md lists them
