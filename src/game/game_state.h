@@ -12,6 +12,7 @@
 #include "field/ufo.h"
 #include "platform/enlargement.h"
 #include "screens/backdrop.h"
+#include "store/choices.h"
 
 struct BITMAP;
 
@@ -44,6 +45,12 @@ struct GameState {
 
     // Input.
     bool fireLatch = false;  // fire held since the last attempt
+
+    // The player's choices: those this run uses (the file's, with the command
+    // line's over them), and those the file keeps, where a key's change goes too.
+    Choices choices;
+    Choices keptChoices;
+    bool soundOn = true;  // false: no sound device, the game plays silently
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;

@@ -2,7 +2,7 @@
 
 #include "game/program.h"
 
-int main() {
-    return runProgram();
+int main(int argc, char** argv) {
+    return runProgram(argc - 1, argv + 1);
 }
 END_OF_MAIN()

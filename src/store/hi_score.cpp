@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "store/whole_file.h"
+
 namespace {
 
 constexpr const char* kHiScorePath = "hi.dat";
-constexpr const char* kTemporaryPath = "hi.dat.new";
 constexpr int kMissingFileHiScore = 10000;
 // The reader looks no further: a number not finished within this much of the
 // file counts as none, so that a huge file costs a bounded time.
@@ -54,18 +55,6 @@ std::optional<int> parseNumber(NextChar next) {
         return std::nullopt;
     }
     return static_cast<int>(-value);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -117,33 +106,7 @@ int readHiScore(int current) {
 }
 
 void writeHiScore(int hiScore) {
-    struct stat old {};
-    bool replacing = ::stat(kHiScorePath, &old) == 0;
-    // A file we may read but not write keeps its content, as it would if we
-    // wrote it in place.
-    if (replacing && ::access(kHiScorePath, W_OK) != 0) {
-        return;
-    }
     char text[16];
     int length = std::snprintf(text, sizeof text, "%d", hiScore);
-    // A leftover of an earlier run goes first; O_EXCL then makes sure the new
-    // file is our own and no link planted under its name is followed.
-    ::unlink(kTemporaryPath);
-    int fd = ::open(kTemporaryPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-        // Not even in a directory we may not write is the old file cut open
-        // to be written in place: a write that failed there would lose it.
-        return;
-    }
-    if (replacing) {
-        // Writing in place would have kept the old file's permissions.
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    bool written = writeAll(fd, text, static_cast<std::size_t>(length)) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    // Renaming over the old file replaces it whole, so a failed write never
-    // leaves the best score half written or empty.
-    if (!written || std::rename(kTemporaryPath, kHiScorePath) != 0) {
-        ::unlink(kTemporaryPath);
-    }
+    replaceFileWhole(kHiScorePath, std::string_view(text, static_cast<std::size_t>(length)));
 }

@@ -130,6 +130,9 @@ class Scene:
         (bin_dir / "xmessage").chmod(0o755)
         self.env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}")
         self.env.pop("DISPLAY", None)
+        # The player's own kept choices (a window, say) stay out of the tests.
+        self.config_home = root / "config"
+        self.env["XDG_CONFIG_HOME"] = str(self.config_home)
         self.use_alsa("pcm.!default { type null }")
 
     def use_alsa(self, config):

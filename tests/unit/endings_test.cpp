@@ -90,7 +90,7 @@ TEST_F(EndingsTest, EverySignalToEndKeepsTheBestScoreAndGivesItsStatus) {
         signalAtPoll(number, 2);
         resetGameState();
 
-        EXPECT_EQ(runProgram(), 128 + number);
+        EXPECT_EQ(runProgram(0, nullptr), 128 + number);
         EXPECT_EQ(fileText("hi.dat"), "0");
         EXPECT_FALSE(fs::exists("hi.dat.new"));
         EXPECT_EQ(game.backBuffer, nullptr);  // shut down in order
