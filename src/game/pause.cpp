@@ -51,19 +51,13 @@ void endPause() {
 }  // namespace
 
 bool followPauseKeysAndFocus() {
-    // The keys first, then the focus: the library lets go of every key held
-    // when the focus goes, after it has reported the loss, so a key seen let
-    // go here comes with the loss at the latest in this look.
+    // A key is pressed when it goes down; held, it presses nothing more.
     const bool pDown = key[KEY_P] != 0;
-    const bool pauseDown = key[KEY_PAUSE] != 0;
+    const bool pauseDown = platform::pauseKeyHeld();
+    const bool pressed = (pDown && !game.pKeyDown) || (pauseDown && !game.pauseKeyDown);
+    game.pKeyDown = pDown;
+    game.pauseKeyDown = pauseDown;
     const bool focusLost = platform::takeFocusLoss();
-    // The library reports the Pause key down from one press to the next, so
-    // each change of it is a press; P is pressed when it goes down.
-    const bool pressed = (pDown && !game.pKeyDown) || pauseDown != game.pauseKeyDown;
-    // After a loss of the focus the library holds no key down, whatever it
-    // had let go by this look.
-    game.pKeyDown = pDown && !focusLost;
-    game.pauseKeyDown = pauseDown && !focusLost;
     if (game.attractMode) {
         return false;
     }

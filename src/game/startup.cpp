@@ -60,7 +60,7 @@ void buildGame() {
     require(game.backBuffer != nullptr, kBackBufferFailed);
     game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.pausedPicture != nullptr, kOutOfMemory);
-    platform::watchFocus();
+    platform::watchFocusAndPauseKey();
 
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
@@ -122,7 +122,7 @@ void shutDown() {
     destroy_bitmap(game.logo);
     destroy_bitmap(game.pausedPicture);
     destroy_bitmap(game.backBuffer);
-    platform::stopWatchingFocus();
+    platform::stopWatchingFocusAndPauseKey();
     closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;

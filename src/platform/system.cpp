@@ -58,12 +58,24 @@ struct TickWakeUp {
 
 TickWakeUp tickWakeUp;
 
-// Raised from the library's input handling, on its background thread or in
+// Both set from the library's input handling, on its background thread or in
 // the frame's own pick-up of input.
 std::atomic<bool> focusLost{false};
+std::atomic<bool> pauseHeld{false};
 
 void noteFocusLoss() {
     focusLost.store(true);
+    // The key's release goes to the window that has the focus now.
+    pauseHeld.store(false);
+}
+
+// The X driver's hook, undeclared but called for every key event it takes,
+// before its own handling; the auto-repeat of a held key arrives as presses
+// alone, its releases dropped by the driver, so the key stays held here.
+void followPauseKey(int pressed, int keycode) {
+    if (keycode >= 0 && keycode < 256 && _xwin.keycode_to_scancode[keycode] == KEY_PAUSE) {
+        pauseHeld.store(pressed != 0);
+    }
 }
 
 bool xConnectionOpen() {
@@ -154,19 +166,34 @@ void pickUpPendingInput() {
     }
 }
 
-void watchFocus() {
+void watchFocusAndPauseKey() {
     focusLost.store(false);
+    pauseHeld.store(false);
     // The X driver reports each FocusOut of the game's window as a switch
     // away from it; a driver without focus refuses, and nothing is lost.
     set_display_switch_callback(SWITCH_OUT, noteFocusLoss);
+    if (xConnectionOpen()) {
+        XLOCK();
+        _xwin_keyboard_callback = followPauseKey;
+        XUNLOCK();
+    }
 }
 
-void stopWatchingFocus() {
+void stopWatchingFocusAndPauseKey() {
     remove_display_switch_callback(noteFocusLoss);
+    if (xConnectionOpen()) {
+        XLOCK();
+        _xwin_keyboard_callback = nullptr;
+        XUNLOCK();
+    }
 }
 
 bool takeFocusLoss() {
     return focusLost.exchange(false);
+}
+
+bool pauseKeyHeld() {
+    return pauseHeld.load();
 }
 
 void pushScreenArea(int x, int y, int width, int height) {

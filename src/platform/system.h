@@ -52,11 +52,14 @@ void pickUpPendingInput();
 
 // From the screen's opening to its closing, notes each loss of the keyboard
 // focus (another window, a workspace switch, minimising) for the frame to
-// read; nothing where the library reports no focus.
-void watchFocus();
-void stopWatchingFocus();
+// read, and follows the Pause key; nothing where the library reports neither.
+void watchFocusAndPauseKey();
+void stopWatchingFocusAndPauseKey();
 // Whether the focus was lost since the last look; the look clears it.
 bool takeFocusLoss();
+// Whether the Pause key is held down. The library's key array holds it down
+// from one press to the next instead, and the key's auto-repeat flips it.
+bool pauseKeyHeld();
 
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.

@@ -139,11 +139,11 @@ void pickUpPendingInput() {
     headless::script.keysArriving.clear();
 }
 
-void watchFocus() {
+void watchFocusAndPauseKey() {
     headless::script.watchingFocus = true;
 }
 
-void stopWatchingFocus() {
+void stopWatchingFocusAndPauseKey() {
     headless::script.watchingFocus = false;
 }
 
@@ -151,6 +151,11 @@ bool takeFocusLoss() {
     const bool lost = headless::script.watchingFocus && headless::script.focusLost;
     headless::script.focusLost = false;
     return lost;
+}
+
+// Held as a test or the replay holds it in the key array.
+bool pauseKeyHeld() {
+    return key[KEY_PAUSE] != 0;
 }
 
 void pushScreenArea(int, int, int, int) {

@@ -1,8 +1,9 @@
-"""The pause on the real game: P, or another window taking the keyboard focus,
-holds a game in play with "PAUSED" over its frozen picture; the whole screen,
-the bonus with it, stays as it was for more than a second of the clock, the
-focus given back resumes nothing, and P lets play go on. Q ends the program
-from a pause with the best score kept."""
+"""The pause on the real game: P, the Pause key, or another window taking the
+keyboard focus, holds a game in play with "PAUSED" over its frozen picture;
+the whole screen, the bonus with it, stays as it was for more than a second of
+the clock, also while the Pause key is held past its auto-repeat and after the
+focus is given back, and P lets play go on. Q ends the program from a pause
+with the best score kept."""
 import time
 
 import numpy
@@ -58,12 +59,16 @@ class Pausing:
                 return False
         return True
 
-    def press_p_until(self, shown, what):
-        """Holds P until the screen shows what SHOWN looks for."""
-        self.screen.key_down("p")
+    def hold_until(self, key, shown, what):
+        """Holds KEY down until the screen shows what SHOWN looks for."""
+        self.screen.key_down(key)
         seen = until(lambda: shown(self.screen.capture()), 60, self.game)
+        assert seen, f"{key} held for 60 s: {what}"
+
+    def press_p_until(self, shown, what):
+        """Holds P until the screen shows what SHOWN looks for, then lets it go."""
+        self.hold_until("p", shown, what)
         self.screen.key_up("p")
-        assert seen, f"P held for 60 s: {what}"
 
     def still_for(self, frozen, seconds):
         """Captures the screen until SECONDS have passed by the clock since the
@@ -77,16 +82,20 @@ class Pausing:
                 return elapsed
             time.sleep(0.05)
 
-    def check_held(self):
-        """The pause holds: the screen stands still for more than a second,
-        the bonus on it with the field, until P lets play go on again with
-        the bonus where it stood."""
+    def check_still(self):
+        """The pause holds: the screen, the bonus on it with the field, stands
+        still for more than a second; the bonus it shows."""
         frozen = self.screen.capture()
         bonus = self.bonus(frozen)
         assert bonus > 0, "no bonus on the panel of the paused game"
         still = self.still_for(frozen, STILL_SECONDS)
         assert still >= STILL_SECONDS, f"the paused screen changed after {still:.2f} s"
+        return bonus
 
+    def check_held(self):
+        """The pause holds until P lets play go on again with the bonus where
+        it stood."""
+        bonus = self.check_still()
         self.press_p_until(lambda shown: not self.paused_shown(shown), "PAUSED still shown")
         # A step of the bonus may come due just after the resume; the seconds
         # paused are not counted.
@@ -100,12 +109,15 @@ def pausing(scene, screen, player, reader, geometry):
     return Pausing(scene, screen, player, reader, geometry)
 
 
-def test_p_holds_the_game_p_again_lets_it_go_on_and_q_ends_it(pausing, reader, geometry):
+def test_p_or_pause_holds_the_game_p_lets_it_go_on_and_q_ends_it(pausing, reader, geometry):
     pausing.start_playing()
     pausing.press_p_until(pausing.paused_shown, "no PAUSED over the game")
     pausing.check_held()
 
-    pausing.press_p_until(pausing.paused_shown, "no PAUSED over the game the second time")
+    # The Pause key pauses too, and held past its auto-repeat it still holds.
+    pausing.hold_until("Pause", pausing.paused_shown, "no PAUSED over the game")
+    pausing.check_still()
+    pausing.screen.key_up("Pause")
     best = reader.number(pausing.screen.last, geometry["panel_x"], geometry["hi_score_y"])
     assert best >= 50, f"the panel's hi-score reads {best}, the file held 50"
     assert pausing.you.hold_until_exit("q") == 0

@@ -221,16 +221,13 @@ TEST_F(PauseTest, TheBonusGoesOnFromWhereItStoodAfterAPause) {
     }
 }
 
-// P pauses when it goes down and holding it changes nothing; the library holds
-// Pause down from one press to the next, so its going down pauses and its
-// going up resumes.
+// A key pauses when it goes down, and holding it changes nothing.
 TEST_F(PauseTest, TheSameKeyResumesOnItsNextPress) {
     struct Case {
         const char* key;
         int code;
-        bool heldWhilePaused;
     };
-    const Case cases[] = {{"P", KEY_P, false}, {"Pause", KEY_PAUSE, true}};
+    const Case cases[] = {{"P", KEY_P}, {"Pause", KEY_PAUSE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const int starsAt = game.starfield.y[0];
@@ -238,13 +235,9 @@ TEST_F(PauseTest, TheSameKeyResumesOnItsNextPress) {
         for (int frame = 0; frame < 10; ++frame) {
             ASSERT_EQ(pass(), FrameKind::paused) << frame;
         }
-        if (!c.heldWhilePaused) {
-            key[c.code] = 0;
-            ASSERT_EQ(pass(), FrameKind::paused);
-            key[c.code] = 1;
-        } else {
-            key[c.code] = 0;
-        }
+        key[c.code] = 0;
+        ASSERT_EQ(pass(), FrameKind::paused);
+        key[c.code] = 1;
         EXPECT_EQ(pass(), FrameKind::play);
         EXPECT_NE(game.starfield.y[0], starsAt) << "the stars move again";
         key[c.code] = 0;
@@ -273,36 +266,32 @@ TEST_F(PauseTest, QAndXEndTheProgramFromAPause) {
     }
 }
 
-// The loss of the focus pauses; it does not end a pause already begun, even as
-// the library lets go of the Pause key that began it; only a press resumes.
+// The loss of the focus pauses; it does not end a pause already begun, and
+// the library's letting go of the key that began it is no press; only a press
+// resumes.
 TEST_F(PauseTest, LosingTheFocusPausesAndOnlyAPressResumes) {
     struct Case {
         const char* before;
         int pausedBy;  // 0: in play when the focus goes
         int explosionTimer;
-        bool letGoALookLater;  // the library lets Pause go just after this look
     };
     const Case cases[] = {
-        {"in play", 0, 0, false},
-        {"between lives", 0, -1, false},
-        {"paused by P", KEY_P, 0, false},
-        {"paused by Pause", KEY_PAUSE, 0, false},
-        {"paused by Pause, let go a look later", KEY_PAUSE, 0, true},
+        {"in play", 0, 0},
+        {"between lives", 0, -1},
+        {"paused by P", KEY_P, 0},
+        {"paused by Pause", KEY_PAUSE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         game.starship.explosionTimer = c.explosionTimer;
         pass();  // nothing held
         if (c.pausedBy != 0) {
-            key[c.pausedBy] = 1;
+            key[c.pausedBy] = 1;  // held until the focus goes
             ASSERT_EQ(pass(), FrameKind::paused);
-            key[KEY_P] = 0;
         }
         headless::script.focusLost = true;
-        if (!c.letGoALookLater) {
-            key[KEY_PAUSE] = 0;  // as the library lets every key go
-        }
         EXPECT_EQ(pass(), FrameKind::paused);
+        key[KEY_P] = 0;  // as the library lets every key go
         key[KEY_PAUSE] = 0;
         for (int frame = 0; frame < 5; ++frame) {
             ASSERT_EQ(pass(), FrameKind::paused) << "without a press, frame " << frame;

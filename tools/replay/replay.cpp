@@ -113,8 +113,6 @@ struct InputName {
     int keyCode;  // for Held::key
 };
 
-// P pauses when it goes down; the library holds the Pause key down from one
-// press to the next, so PAUSE pauses where it is held and resumes where let go.
 constexpr InputName kInputNames[] = {
     {"ENTER", Held::key, KEY_ENTER},  {"Q", Held::key, KEY_Q},
     {"X", Held::key, KEY_X},          {"LEFT", Held::key, KEY_LEFT},
