@@ -13,8 +13,8 @@
 
 // This file reaches into the library past its public calls, where those cannot
 // do what the game needs; each use says why. Those internals (the X driver's
-// record and lock, its input and screen update, the background thread's
-// manager) are laid out as in the 4.4.3 release and change between releases
+// record and lock, its input, key hook and screen update, the background
+// thread's manager) are laid out as in the 4.4.3 release and change between releases
 // without notice, so the game is built for that release alone and checks at
 // start-up that it runs on it.
 static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4 && ALLEGRO_WIP_VERSION == 3,
@@ -69,9 +69,9 @@ void noteFocusLoss() {
     pauseHeld.store(false);
 }
 
-// The X driver's hook, undeclared but called for every key event it takes,
-// before its own handling; the auto-repeat of a held key arrives as presses
-// alone, its releases dropped by the driver, so the key stays held here.
+// For the X driver's key hook, called for every key event the driver takes,
+// before its own handling. The driver drops the release of each auto-repeat
+// pair, so a held key's repeats come as presses alone and it stays held here.
 void followPauseKey(int pressed, int keycode) {
     if (keycode >= 0 && keycode < 256 && _xwin.keycode_to_scancode[keycode] == KEY_PAUSE) {
         pauseHeld.store(pressed != 0);
