@@ -17,6 +17,10 @@
 
 namespace {
 
+bool exitKeyDown() {
+    return key[KEY_Q] || key[KEY_X];
+}
+
 // Ends every play and between-lives frame.
 void commonTail() {
     updateHiScoreAndLives();
@@ -42,8 +46,7 @@ FrameKind runFramePass() {
         attractFrame();
     } else if (paused) {
         kind = FrameKind::paused;
-        pausedFrame();  // shows its own picture
-        return kind;
+        pausedFrame();
     } else if (game.starship.explosionTimer < 0) {
         kind = FrameKind::betweenLives;
         betweenLivesFrame();
@@ -94,12 +97,14 @@ void playFrame() {
     commonTail();
 }
 
-bool exitKeyDown() {
-    return key[KEY_Q] || key[KEY_X];
+void pausedFrame() {
+    pollInput();
+    game.running = !exitKeyDown();
 }
 
 void finishFrame() {
-    showFrame(game.backBuffer, game.enlargement);
+    // A paused game shows its frozen frame with the word over it.
+    showFrame(game.paused ? game.pausedPicture : game.backBuffer, game.enlargement);
 }
 
 void startNewGame() {

@@ -8,8 +8,7 @@ enum class FrameKind { attract, betweenLives, play, paused };
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
 // One pass of the loop: the wait for the tick, the pause keys and the focus,
-// the frame the game state calls for, then the frame end (a paused frame
-// shows its own picture).
+// the frame the game state calls for, then the frame end.
 FrameKind runFramePass();
 
 // Each frame runs its slots in a fixed order; docs/architecture.md lists them
@@ -17,9 +16,11 @@ FrameKind runFramePass();
 void attractFrame();
 void betweenLivesFrame();
 void playFrame();
-// The frame end: the back buffer to the screen, at once.
+// A game paused (pause.h): the keys polled for the pause keys and the exit
+// test, and nothing else.
+void pausedFrame();
+// The frame end: the back buffer to the screen, at once; while paused, the
+// paused picture.
 void finishFrame();
 // The new game event, raised by the attract frame's start test.
 void startNewGame();
-// The exit test: Q or X down.
-bool exitKeyDown();

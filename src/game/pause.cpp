@@ -2,11 +2,8 @@
 
 #include <allegro.h>
 
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/geometry.h"
-#include "platform/display.h"
-#include "platform/input.h"
 #include "platform/system.h"
 
 namespace {
@@ -73,10 +70,4 @@ bool followPauseKeysAndFocus() {
         }
     }
     return game.paused;
-}
-
-void pausedFrame() {
-    pollInput();
-    game.running = !exitKeyDown();
-    showFrame(game.pausedPicture, game.enlargement);
 }

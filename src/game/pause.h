@@ -5,8 +5,6 @@
 
 // At the head of every pass, before the frame is chosen: follows the pause
 // keys and the focus, begins or ends the pause; whether this pass is paused.
+// While paused, each pass runs the paused frame (frame_loop.h), and the frame
+// end shows the paused picture.
 bool followPauseKeysAndFocus();
-
-// The frame of a paused game: nothing moves, counts or sounds; the keys are
-// polled for the pause keys and the exit test, and the paused picture shown.
-void pausedFrame();
