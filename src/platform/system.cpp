@@ -192,6 +192,18 @@ bool takeFocusLoss() {
     return focusLost.exchange(false);
 }
 
+void forgetFocusLoss() {
+    if (xConnectionOpen()) {
+        // The round trip brings every event the server has made so far; the
+        // driver's handler then reports a FocusOut among them at once.
+        XLOCK();
+        XSync(_xwin.display, False);
+        XUNLOCK();
+        _xwin_handle_input();
+    }
+    focusLost.store(false);
+}
+
 bool pauseKeyHeld() {
     return pauseHeld.load();
 }

@@ -57,6 +57,10 @@ void watchFocusAndPauseKey();
 void stopWatchingFocusAndPauseKey();
 // Whether the focus was lost since the last look; the look clears it.
 bool takeFocusLoss();
+// Forgets the losses of the focus up to now, once the X server's events so
+// far are taken in: for the game's own reopening of its screen, which takes
+// the focus from the window for a moment.
+void forgetFocusLoss();
 // Whether the Pause key is held down. The library's key array holds it down
 // from one press to the next instead, and the key's auto-repeat flips it.
 bool pauseKeyHeld();

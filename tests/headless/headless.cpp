@@ -153,6 +153,10 @@ bool takeFocusLoss() {
     return lost;
 }
 
+void forgetFocusLoss() {
+    headless::script.focusLost = false;
+}
+
 // Held as a test or the replay holds it in the key array.
 bool pauseKeyHeld() {
     return key[KEY_PAUSE] != 0;
