@@ -14,6 +14,14 @@ constexpr int kBackgroundVolume = 20;  // quiet under the effects
 constexpr int kCentre = 128;
 constexpr int kOwnPitch = 1000;
 constexpr int kDigitalVoices = 6;
+// The digital volume at full loudness, with the per-voice scale at kVoiceScale:
+// ordinary play then measures about -20 LUFS, and every effect started at once
+// over the loop stays under -1 dBFS (tools/measure/loudness.sh).
+constexpr int kFullMixerVolume = 159;
+constexpr int kFullPercent = 100;
+// The library's per-voice scale: each step halves every voice.
+constexpr int kVoiceScale = 0;         // a centred voice at the digital volume's full swing
+constexpr int kSilentVoiceScale = 17;  // every voice's gain shifted down to nothing
 
 struct SampleFile {
     SAMPLE* SoundBank::*field;
@@ -32,16 +40,39 @@ constexpr SampleFile kLoadOrder[] = {
     {&SoundBank::levelEnd, asset::kLevelendSound},
 };
 
-constexpr SAMPLE* SoundBank::*kShutDownOrder[] = {
+constexpr SAMPLE* SoundBank::*kStopOrder[] = {
     &SoundBank::background,      &SoundBank::laser,
     &SoundBank::ufoBullet,       &SoundBank::enemyExplosion,
     &SoundBank::playerExplosion, &SoundBank::gameStart,
     &SoundBank::levelEnd,        &SoundBank::claw,
 };
 
+// How the library's mixer plays `percent` (0..100) of full loudness: its
+// digital volume (0..255) and per-voice scale. Each halving of the percentage
+// below half is one more step of the scale, so that the digital volume stays in
+// its upper half, where the quiet background loop keeps enough whole steps of
+// volume to hold its balance with the effects.
+struct MixerSetting {
+    int volume;
+    int voiceScale;
+};
+
+MixerSetting mixerSetting(int percent) {
+    if (percent <= 0) {
+        return {0, kSilentVoiceScale};
+    }
+    int scale = kVoiceScale;
+    int doubled = percent;
+    while (doubled * 2 <= kFullPercent) {
+        doubled *= 2;
+        ++scale;
+    }
+    return {(kFullMixerVolume * doubled + kFullPercent / 2) / kFullPercent, scale};
+}
+
 }  // namespace
 
-void SoundBank::startUp() {
+void SoundBank::startUp(bool withDevice) {
     volume = kEffectVolume;
     for (const SampleFile& file : kLoadOrder) {
         this->*file.field = loadCheckedSample(file.path);
@@ -50,19 +81,34 @@ void SoundBank::startUp() {
         }
     }
     backgroundPlaying = false;
-    if (!openSoundDevice(kDigitalVoices)) {
+    if (withDevice && !openSoundDevice(kDigitalVoices)) {
         throw kSoundMissing;
     }
-    set_volume(volume, 0);
+    mixerVolumeSet = -1;
+    setLoudness(kFullPercent, false);
 }
 
 void SoundBank::shutDown() {
     stopAll();
-    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
+    for (SAMPLE* SoundBank::*field : kStopOrder) {
         destroy_sample(this->*field);
         this->*field = nullptr;
     }
     closeSoundDevice();
+}
+
+void SoundBank::setLoudness(int percent, bool muted) {
+    MixerSetting setting = mixerSetting(percent);
+    // The library keeps each playing voice's volume relative to the digital
+    // volume and reads it back in whole steps whenever that changes: a change
+    // to 0 would lose them all, and each change can round them down. So the
+    // digital volume changes only when the percentage does, and silence comes
+    // from the per-voice scale.
+    if (setting.volume > 0 && setting.volume != mixerVolumeSet) {
+        set_volume(setting.volume, 0);
+        mixerVolumeSet = setting.volume;
+    }
+    set_volume_per_voice(muted ? kSilentVoiceScale : setting.voiceScale);
 }
 
 void SoundBank::play(SAMPLE* sample) {
@@ -85,7 +131,7 @@ void SoundBank::stopBackground() {
 
 void SoundBank::stopAll() {
     backgroundPlaying = false;
-    for (SAMPLE* SoundBank::*field : kShutDownOrder) {
+    for (SAMPLE* SoundBank::*field : kStopOrder) {
         stop_sample(this->*field);
     }
 }

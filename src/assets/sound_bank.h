@@ -1,5 +1,6 @@
 // The game's eight samples and the two ways they are played: effects restart at a
-// fixed volume, the background loop starts quietly and only when silent.
+// fixed volume, the background loop starts quietly and only when silent. How loud
+// all of it is heard, or whether at all, is set at the mixer, never in those calls.
 #pragma once
 
 struct SAMPLE;
@@ -15,14 +16,22 @@ struct SoundBank {
     SAMPLE* levelEnd = nullptr;
     SAMPLE* claw = nullptr;
     bool backgroundPlaying = false;
+    int mixerVolumeSet = -1;  // the digital volume last given to the library
 
-    // Loads the samples and installs the sound driver; throws error code 15.
-    void startUp();
+    // Loads the samples and, with `withDevice`, opens the sound device at full
+    // loudness; throws error code 15. Without a device every call below still
+    // works and nothing is heard.
+    void startUp(bool withDevice = true);
     void shutDown();
+
+    // The player's loudness, `percent` of full (0..100), or silence while
+    // `muted`; what is playing keeps playing, and effects keep their balance.
+    void setLoudness(int percent, bool muted);
 
     void play(SAMPLE* sample);
     void startBackground();
     void stopBackground();
-    // Every sample stopped at once, the background loop included.
+    // Stops the loop and every effect (a pause, shutdown); the samples stay
+    // loaded, and the next play frame starts the loop again.
     void stopAll();
 };

@@ -14,11 +14,24 @@
 #include "platform/system.h"
 #include "screens/attract.h"
 #include "screens/side_panel.h"
+#include "store/choices.h"
 
 namespace {
 
 bool exitKeyDown() {
     return key[KEY_Q] || key[KEY_X];
+}
+
+// M mutes or unmutes once for each press, in any frame, and the file keeps it.
+void muteOnKey() {
+    bool down = key[KEY_M] != 0;
+    if (down && !game.muteKeyDown) {
+        game.choices.muted = !game.choices.muted;
+        game.keptChoices.muted = game.choices.muted;
+        game.soundBank.setLoudness(game.choices.volume, game.choices.muted);
+        keepChoices(game.keptChoices);
+    }
+    game.muteKeyDown = down;
 }
 
 // Ends every play and between-lives frame.
@@ -54,6 +67,7 @@ FrameKind runFramePass() {
         kind = FrameKind::play;
         playFrame();
     }
+    muteOnKey();
     finishFrame();
     return kind;
 }

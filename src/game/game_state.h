@@ -44,7 +44,8 @@ struct GameState {
     int hiScore = 0;
 
     // Input.
-    bool fireLatch = false;  // fire held since the last attempt
+    bool fireLatch = false;    // fire held since the last attempt
+    bool muteKeyDown = false;  // M was down at the last frame's look
 
     // The player's choices: those this run uses (the file's, with the command
     // line's over them), and those the file keeps, where a key's change goes too.

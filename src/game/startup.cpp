@@ -74,7 +74,8 @@ void buildGame() {
         claw.startUp(game.spriteLibrary);
     }
     game.fireLatch = false;
-    game.soundBank.startUp();
+    game.soundBank.startUp(game.soundOn);
+    game.soundBank.setLoudness(game.choices.volume, game.choices.muted);
     game.fontSet.startUp();
     game.horizonLines.startUp();
     game.starfield.startUp();

@@ -110,8 +110,8 @@ void noteNoSoundDevice() {
     }
     keepNote(std::string("No sound device could be opened: ") +
              (allegro_error[0] != '\0' ? allegro_error : "the library gave no reason") +
-             ". The game needs one to start: check that a sound device is connected and that no "
-             "other program holds it.");
+             ". Check that a sound device is connected and that no other program holds it, "
+             "or start the game with --nosound to play without sound.");
 }
 
 const char* failureMessage(int code) {

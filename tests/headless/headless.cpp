@@ -245,6 +245,7 @@ int __wrap_poll_keyboard(void) {
 }
 
 int __wrap_install_sound(int, int, const char*) {
+    ++headless::script.soundInstalls;
     return failing(headless::Step::installSound) ? -1 : 0;
 }
 void __wrap_remove_sound(void) {}
@@ -256,6 +257,16 @@ int __wrap_play_sample(const SAMPLE* sample, int volume, int pan, int frequency,
 
 void __wrap_stop_sample(const SAMPLE* sample) {
     headless::script.soundCalls.push_back({false, sample, 0, 0, 0, 0});
+}
+
+void __wrap_set_volume(int digital, int) {
+    if (digital >= 0) {
+        headless::script.mixerVolume = digital;
+    }
+}
+
+void __wrap_set_volume_per_voice(int scale) {
+    headless::script.voiceScale = scale;
 }
 
 int __wrap_install_int_ex(void (*)(void), long) {

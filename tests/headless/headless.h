@@ -53,6 +53,9 @@ struct Script {
     std::deque<int> rolls;  // results for the next rand() calls; real rand() when empty
     Step failing = Step::none;
     std::vector<SoundCall> soundCalls;
+    int soundInstalls = 0;              // install_sound calls
+    int mixerVolume = -1;               // the last set_volume's digital volume; -1 before any
+    int voiceScale = 1;                 // the last set_volume_per_voice; the library starts at 1
     std::vector<std::string> messages;  // allegro_message texts
     int randCalls = 0;
     bool echoMessages = true;  // also print allegro_message texts to stderr

@@ -9,9 +9,9 @@ namespace headless {
 
 Ledger ledger;
 
-void recordMade(const void* resource, bool sample, std::string origin) {
+void recordMade(const void* resource, bool sample, std::string origin, bool fromFile) {
     if (resource != nullptr) {
-        ledger.entries.push_back({resource, sample, std::move(origin), 0});
+        ledger.entries.push_back({resource, sample, std::move(origin), 0, fromFile});
     }
 }
 
@@ -53,7 +53,7 @@ void __real_destroy_sample(SAMPLE*);
 BITMAP* __wrap_load_bitmap(const char* path, RGB* palette) {
     return headless::keepRecord(
         __real_load_bitmap(path, palette), false, [path] { return std::string(path); },
-        __real_destroy_bitmap);
+        __real_destroy_bitmap, true);
 }
 
 void __wrap_destroy_bitmap(BITMAP* bitmap) {
@@ -64,8 +64,8 @@ void __wrap_destroy_bitmap(BITMAP* bitmap) {
 
 SAMPLE* __wrap_load_sample(const char* path) {
     return headless::keepRecord(
-        __real_load_sample(path), true, [path] { return std::string(path); },
-        __real_destroy_sample);
+        __real_load_sample(path), true, [path] { return std::string(path); }, __real_destroy_sample,
+        true);
 }
 
 void __wrap_destroy_sample(SAMPLE* sample) {

@@ -51,6 +51,11 @@ void emptyAssetFolder(const char* folder) {
 void GameTest::SetUp() {
     previousDirectory = fs::current_path().string();
     scratch = enterScratchDirectory();
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+        previousConfigHome = old;
+    }
+    configHome = scratch + "/config";
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     headless::reset();
     headless::script.echoMessages = false;
     resetGameState();
@@ -68,6 +73,11 @@ void GameTest::TearDown() {
         key[i] = 0;
     }
     joy[0] = JOYSTICK_INFO{};
+    if (previousConfigHome) {
+        setenv("XDG_CONFIG_HOME", previousConfigHome->c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
     fs::current_path(previousDirectory);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,12 @@ class GameTest : public ::testing::Test {
     void installLibrary();
 
     std::string scratch;
+    // Where the player's kept choices go: XDG_CONFIG_HOME points into the
+    // scratch directory for the test, so no test touches the real file.
+    std::string configHome;
 
   private:
+    std::optional<std::string> previousConfigHome;
     bool started = false;
     bool libraryInstalled = false;
     std::string previousDirectory;

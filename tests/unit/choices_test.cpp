@@ -112,19 +112,7 @@ class ChoicesFileTest : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfigHome = old ? std::optional<std::string>(old) : std::nullopt;
-        configHome = scratch + "/conf";
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         file = configHome + "/quasarkin/choices";
-    }
-    void TearDown() override {
-        if (oldConfigHome) {
-            setenv("XDG_CONFIG_HOME", oldConfigHome->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-        GameTest::TearDown();
     }
 
   public:
@@ -133,8 +121,6 @@ class ChoicesFileTest : public GameTest {
         std::ofstream(file, std::ios::binary) << text;
     }
 
-    std::optional<std::string> oldConfigHome;
-    std::string configHome;
     std::string file;
 };
 

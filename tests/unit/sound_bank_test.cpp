@@ -211,5 +211,25 @@ TEST_F(SoundBankTest, ShutDownStopsEverySampleInOrderAndLetsThemGo) {
     }
 }
 
+TEST_F(SoundBankTest, StopAllSilencesEverySampleAndTheLoopStartsAgainAfter) {
+    startBank();
+    bank.startBackground();
+    bank.play(bank.laser);
+    headless::script.soundCalls.clear();
+
+    bank.stopAll();
+
+    EXPECT_FALSE(bank.backgroundPlaying);
+    EXPECT_EQ(soundCalls(),
+              (Calls{"stop background", "stop laser", "stop ufoBullet", "stop enemyExplosion",
+                     "stop playerExplosion", "stop gameStart", "stop levelEnd", "stop claw"}));
+    for (const SampleFile& file : kSampleFiles) {
+        EXPECT_NE(bank.*file.field, nullptr) << file.path;
+    }
+    headless::script.soundCalls.clear();
+    bank.startBackground();
+    EXPECT_EQ(soundCalls(), Calls{"play background 20 128 1000 1"});
+}
+
 }  // namespace QUASARKIN_TEST_FILE
 }  // namespace

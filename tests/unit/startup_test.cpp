@@ -299,9 +299,9 @@ TEST_F(StartUpTest, NoSoundDeviceIsReportedWithTheLibrarysReason) {
     expectFailedStartUp(
         kSoundMissing,
         kSoundLine +
-            "\nNo sound device could be opened: scripted failure. The game needs one to "
-            "start: check that a sound device is connected and that no other program "
-            "holds it.\n");
+            "\nNo sound device could be opened: scripted failure. Check that a sound "
+            "device is connected and that no other program holds it, or start the game "
+            "with --nosound to play without sound.\n");
 }
 
 TEST_F(StartUpTest, AMissingPictureStopsTheLoadingOfLaterFiles) {

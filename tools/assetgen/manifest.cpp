@@ -24,8 +24,8 @@ bool readLoadOrder(const std::string& file, std::vector<std::string>& paths) {
 
 }  // namespace
 
-bool writeManifest(const std::string& loadOrderFile, const std::vector<ManifestRow>& made,
-                   const std::string& outputDir) {
+bool writeManifest(const std::string& loadOrderFile, bool unloadedLast,
+                   const std::vector<ManifestRow>& made, const std::string& outputDir) {
     std::vector<std::string> order;
     if (!readLoadOrder(loadOrderFile, order)) {
         return false;
@@ -35,25 +35,32 @@ bool writeManifest(const std::string& loadOrderFile, const std::vector<ManifestR
         byPath[row.path] = &row;
     }
     bool ok = true;
-    std::map<std::string, bool> listed;
+    std::map<std::string, bool> loaded;
     for (const std::string& path : order) {
         if (byPath.count(path) == 0) {
-            std::fprintf(stderr, "%s: %s is listed but no source makes it\n", loadOrderFile.c_str(),
-                         path.c_str());
+            std::fprintf(stderr, "start-up loads %s, but no source makes it\n", path.c_str());
             ok = false;
         }
-        if (listed[path]) {
-            std::fprintf(stderr, "%s: %s is listed twice\n", loadOrderFile.c_str(), path.c_str());
+        if (loaded[path]) {
+            std::fprintf(stderr, "start-up loads %s twice\n", path.c_str());
             ok = false;
         }
-        listed[path] = true;
+        loaded[path] = true;
     }
+    bool unloaded = false;
     for (const ManifestRow& row : made) {
-        if (!listed[row.path]) {
-            std::fprintf(stderr, "%s: %s is made but not listed\n", loadOrderFile.c_str(),
-                         row.path.c_str());
-            ok = false;
+        if (!loaded[row.path]) {
+            std::fprintf(stderr, "%s is made, but start-up does not load it%s\n", row.path.c_str(),
+                         unloadedLast ? " yet: listed last" : "");
+            order.push_back(row.path);
+            unloaded = true;
         }
+    }
+    if (unloaded && !unloadedLast) {
+        std::fprintf(stderr,
+                     "a new file: 'cmake --build build --target new-assets' lists it last, so "
+                     "that the game can name it (docs/README-pictures.md)\n");
+        ok = false;
     }
     if (!ok) {
         return false;

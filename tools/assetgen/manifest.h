@@ -11,8 +11,11 @@ struct ManifestRow {
     std::string size;  // "WxH" in pixels, or seconds with 3 decimals
 };
 
-// Writes OUTPUT_DIR/manifest.tsv with the rows in the order the load-order file
-// lists their paths. Returns false, saying why on stderr, when a row is not
-// listed there, or a listed path is not made.
-bool writeManifest(const std::string& loadOrderFile, const std::vector<ManifestRow>& made,
-                   const std::string& outputDir);
+// Writes OUTPUT_DIR/manifest.tsv with the rows in the order of the load-order
+// file, the paths the game's start-up loaded. Returns false, saying why on
+// stderr, when start-up loads a file twice or one no source makes, or a file
+// is made that start-up does not load; with unloadedLast the last is only
+// warned of, and such rows follow the loaded ones, so that a new file gets its
+// name in the game before the game loads it.
+bool writeManifest(const std::string& loadOrderFile, bool unloadedLast,
+                   const std::vector<ManifestRow>& made, const std::string& outputDir);

@@ -23,46 +23,15 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 seconds=${1:-600}
 hogs=${2:-0}
-game=${GAME:-$build/quasarkin}
-observer=$build/quasarkin-sound-observer.so
-session=$root/tools/measure/sound-observer/session.py
-if [ ! -x "$game" ] || [ ! -f "$observer" ]; then
-    echo "build first: cmake --build build --target quasarkin quasarkin-sound-observer" >&2
-    exit 2
-fi
-for tool in Xvfb sox; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is missing: tools/install-deps.sh test installs it" >&2
-        exit 2
-    fi
-done
-if ! /usr/bin/python3 -c 'import Xlib.ext.xtest' 2>/dev/null; then
-    echo "python3-xlib is missing: tools/install-deps.sh test installs it" >&2
-    exit 2
-fi
+# shellcheck source=sound-observer/observed-game.sh
+source "$root/tools/measure/sound-observer/observed-game.sh"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quasarkin-sound.XXXXXX")
-own_pids=()
-cleanup() {
-    for pid in "${own_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-cp -r "$root/data" "$scratch/data"
 if [ -n "${RECORD:-}" ]; then
     printf 'pcm.!default { type file; slave.pcm "nul"; file "%s"; format "raw" }\npcm.nul { type null }\n' \
         "$scratch/played.raw" >"$scratch/alsa.conf"
 else
     printf 'pcm.!default { type null }\n' >"$scratch/alsa.conf"
 fi
-started=$(/usr/bin/python3 "$root/tests/system/xservers.py" start 640x480x16 --log "$scratch/xvfb.log")
-own_pids+=("${started#* }")
-DISPLAY=${started% *}
-export DISPLAY
 
 for _ in $(seq "$hogs"); do
     yes >/dev/null &

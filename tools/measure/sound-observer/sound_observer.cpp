@@ -8,6 +8,10 @@
 // The log goes to the file named by QUASARKIN_SOUND_LOG, one line per event,
 // times in seconds on the monotonic clock (the same clock as Python's
 // time.monotonic(), so a driver script can stamp its key presses against it).
+// With QUASARKIN_SOUND_RECORD it also appends every block as played to that
+// file, raw; with QUASARKIN_SOUND_BURST=1, when the game first starts a loop,
+// every other sample the game loaded starts with it at the volume of the last
+// effect, so that every effect sounds at once over the loop.
 #include <allegro.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -41,6 +45,12 @@ double startThreshold = 1;
 double fill = 0;  // frames queued and not yet played
 bool running = false;
 double lastUpdate = 0;
+
+// The samples the game loaded, for the burst.
+SAMPLE* loaded[32];
+int loadedCount = 0;
+int effectVolume = 255;
+bool burstDone = false;
 
 double now() {
     timespec ts;
@@ -97,9 +107,34 @@ int keepSwParam(const char* function, const char* name, double& into, snd_pcm_t*
     return real(pcm, params, frames);
 }
 
+void record(const void* block, size_t bytes) {
+    static FILE* recording = [] {
+        const char* path = std::getenv("QUASARKIN_SOUND_RECORD");
+        return path != nullptr ? std::fopen(path, "wb") : nullptr;
+    }();
+    if (recording != nullptr) {
+        std::fwrite(block, 1, bytes, recording);
+        std::fflush(recording);
+    }
+}
+
+bool burstWanted() {
+    const char* burst = std::getenv("QUASARKIN_SOUND_BURST");
+    return burst != nullptr && std::string(burst) == "1";
+}
+
 }  // namespace
 
 extern "C" {
+
+SAMPLE* load_sample(const char* path) {
+    static auto real = next<SAMPLE* (*)(const char*)>("load_sample");
+    SAMPLE* sample = real(path);
+    if (sample != nullptr && loadedCount < int(sizeof loaded / sizeof loaded[0])) {
+        loaded[loadedCount++] = sample;
+    }
+    return sample;
+}
 
 int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
     static auto real = alsa<int (*)(snd_pcm_t*, snd_pcm_hw_params_t*)>("snd_pcm_hw_params");
@@ -194,6 +229,7 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_ufr
     }
     say("write %.6f frames %.0f queued_ms %.3f", arrived, frames, before / rate * 1000);
     say(" waited_ms %.3f peak %.0f\n", waited * 1000, double(peak));
+    record(buffer, size * channels * sizeof(unsigned short));
     pthread_mutex_unlock(&lock);
     return real(pcm, buffer, size);
 }
@@ -203,6 +239,20 @@ int play_sample(const SAMPLE* sample, int volume, int pan, int frequency, int lo
     pthread_mutex_lock(&lock);
     say("play %.6f length %.0f volume %.0f loop %.0f\n", now(), double(sample->len), volume, loop);
     pthread_mutex_unlock(&lock);
-    return real(sample, volume, pan, frequency, loop);
+    int voice = real(sample, volume, pan, frequency, loop);
+    if (loop == 0) {
+        effectVolume = volume;
+    } else if (!burstDone && burstWanted()) {
+        burstDone = true;
+        pthread_mutex_lock(&lock);
+        say("burst %.6f samples %.0f volume %.0f\n", now(), loadedCount - 1, effectVolume);
+        pthread_mutex_unlock(&lock);
+        for (int i = 0; i < loadedCount; ++i) {
+            if (loaded[i] != sample) {
+                real(loaded[i], effectVolume, pan, frequency, 0);
+            }
+        }
+    }
+    return voice;
 }
 }
