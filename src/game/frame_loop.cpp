@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "game/geometry.h"
 #include "game/lives.h"
+#include "game/pause.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/input.h"
@@ -56,6 +57,8 @@ void switchScreenOnAltEnter() {
             game.choices.show = otherShowMode(game.choices.show);
             game.running = reopenScreen();
         }
+        // The window went and came back: no loss of the focus to pause for.
+        platform::forgetFocusLoss();
     }
     // Held until both keys are up, so that Enter repeating under a held Alt
     // neither switches again nor starts a game. The new window's key array has
@@ -94,10 +97,14 @@ FrameKind runFramePass() {
     // The wait comes first, so that the frame reads the keys just after the
     // tick and its picture is shown as soon as it is drawn.
     platform::waitForTick(game.tick);
+    const bool paused = followPauseKeysAndFocus();
     FrameKind kind;
     if (game.attractMode) {
         kind = FrameKind::attract;
         attractFrame();
+    } else if (paused) {
+        kind = FrameKind::paused;
+        pausedFrame();
     } else if (game.starship.explosionTimer < 0) {
         kind = FrameKind::betweenLives;
         betweenLivesFrame();
@@ -149,9 +156,15 @@ void playFrame() {
     commonTail();
 }
 
+void pausedFrame() {
+    pollInput();
+    game.running = !exitKeyDown();
+}
+
 void finishFrame() {
     switchScreenOnAltEnter();
-    showFrame(game.backBuffer, game.enlargement);
+    // A paused game shows its frozen frame with the word over it.
+    showFrame(game.paused ? game.pausedPicture : game.backBuffer, game.enlargement);
 }
 
 void startNewGame() {

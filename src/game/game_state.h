@@ -27,6 +27,12 @@ struct GameState {
     int attractCounter = 0;  // frames into the attract sequence, below kAttractFrames
     int messageCounter = 0;  // 0..126
 
+    // Pause (src/game/pause.cpp): the game stands still, "PAUSED" over its last picture.
+    bool paused = false;
+    int pausedAtMs = 0;     // clock reading when the pause began
+    bool pKeyDown = false;  // as the last pass saw them, to tell a press from a hold
+    bool pauseKeyDown = false;
+
     // Game in play.
     int level = 0;
     int ufosLeft = 0;       // -1 once the wave's end is registered
@@ -50,7 +56,8 @@ struct GameState {
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;
-    Enlargement enlargement;  // how the back buffer fills the screen
+    BITMAP* pausedPicture = nullptr;  // the frozen frame with "PAUSED" over it, for showing
+    Enlargement enlargement;          // how the back buffer fills the screen
     SpriteLibrary spriteLibrary;
     Starship starship;
     BITMAP* livesIcon = nullptr;

@@ -41,6 +41,9 @@ constexpr int kUfoTurnRightX = kFieldWidthPixels - kBoxPixels;
 constexpr int kMessageY = 224;
 constexpr int kReadyX = 176;     // 6 cells
 constexpr int kGameOverX = 144;  // 10 cells
+// "PAUSED" over a paused game: 6 cells centred in the field, in the sky.
+constexpr int kPausedX = 176;
+constexpr int kPausedY = 128;
 
 // The side panel's column of text, and the rows of the values read most; each
 // value's label is one cell above it.
@@ -48,5 +51,6 @@ constexpr int kPanelTextX = 464;
 constexpr int kScoreY = 48;
 constexpr int kHiScoreY = 96;
 constexpr int kLevelY = 176;
+constexpr int kBonusY = 224;
 
 constexpr int kFramesPerSecond = 60;

@@ -61,6 +61,9 @@ void buildGame() {
             kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
+    game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
+    require(game.pausedPicture != nullptr, kOutOfMemory);
+    platform::watchFocusAndPauseKey();
 
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
@@ -121,10 +124,13 @@ void shutDown() {
     game.soundBank.shutDown();
     destroy_bitmap(game.livesIcon);
     destroy_bitmap(game.logo);
+    destroy_bitmap(game.pausedPicture);
     destroy_bitmap(game.backBuffer);
+    platform::stopWatchingFocusAndPauseKey();
     closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
+    game.pausedPicture = nullptr;
     game.backBuffer = nullptr;
     remove_joystick();
     allegro_exit();

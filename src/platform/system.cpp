@@ -15,8 +15,8 @@
 
 // This file reaches into the library past its public calls, where those cannot
 // do what the game needs; each use says why. Those internals (the X driver's
-// record and lock, its input and screen update, the background thread's
-// manager) are laid out as in the 4.4.3 release and change between releases
+// record and lock, its input, key hook and screen update, the background
+// thread's manager) are laid out as in the 4.4.3 release and change between releases
 // without notice, so the game is built for that release alone and checks at
 // start-up that it runs on it.
 static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4 && ALLEGRO_WIP_VERSION == 3,
@@ -59,6 +59,26 @@ struct TickWakeUp {
 };
 
 TickWakeUp tickWakeUp;
+
+// Both set from the library's input handling, on its background thread or in
+// the frame's own pick-up of input.
+std::atomic<bool> focusLost{false};
+std::atomic<bool> pauseHeld{false};
+
+void noteFocusLoss() {
+    focusLost.store(true);
+    // The key's release goes to the window that has the focus now.
+    pauseHeld.store(false);
+}
+
+// For the X driver's key hook, called for every key event the driver takes,
+// before its own handling. The driver drops the release of each auto-repeat
+// pair, so a held key's repeats come as presses alone and it stays held here.
+void followPauseKey(int pressed, int keycode) {
+    if (keycode >= 0 && keycode < 256 && _xwin.keycode_to_scancode[keycode] == KEY_PAUSE) {
+        pauseHeld.store(pressed != 0);
+    }
+}
 
 bool xConnectionOpen() {
     return system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS &&
@@ -223,6 +243,48 @@ bool altKeyHeld() {
                   &windowX, &windowY, &modifiers);
     XUNLOCK();
     return (modifiers & Mod1Mask) != 0;
+}
+
+void watchFocusAndPauseKey() {
+    focusLost.store(false);
+    pauseHeld.store(false);
+    // The X driver reports each FocusOut of the game's window as a switch
+    // away from it; a driver without focus refuses, and nothing is lost.
+    set_display_switch_callback(SWITCH_OUT, noteFocusLoss);
+    if (xConnectionOpen()) {
+        XLOCK();
+        _xwin_keyboard_callback = followPauseKey;
+        XUNLOCK();
+    }
+}
+
+void stopWatchingFocusAndPauseKey() {
+    remove_display_switch_callback(noteFocusLoss);
+    if (xConnectionOpen()) {
+        XLOCK();
+        _xwin_keyboard_callback = nullptr;
+        XUNLOCK();
+    }
+}
+
+bool takeFocusLoss() {
+    return focusLost.exchange(false);
+}
+
+void forgetFocusLoss() {
+    if (xConnectionOpen()) {
+        // The round trip brings every event the server has made so far; the
+        // driver's handler then reports a FocusOut among them at once.
+        XLOCK();
+        XSync(_xwin.display, False);
+        XUNLOCK();
+        _xwin_handle_input();
+    }
+    focusLost.store(false);
+}
+
+bool pauseKeyHeld() {
+    return pauseHeld.load();
 }
 
 void pushScreenArea(int x, int y, int width, int height) {

@@ -70,6 +70,21 @@ void pickUpPendingInput();
 // focus, as it does when the screen opens again. False without X.
 bool altKeyHeld();
 
+// From the screen's opening to its closing, notes each loss of the keyboard
+// focus (another window, a workspace switch, minimising) for the frame to
+// read, and follows the Pause key; nothing where the library reports neither.
+void watchFocusAndPauseKey();
+void stopWatchingFocusAndPauseKey();
+// Whether the focus was lost since the last look; the look clears it.
+bool takeFocusLoss();
+// Forgets the losses of the focus up to now, once the X server's events so
+// far are taken in: for the game's own reopening of its screen, which takes
+// the focus from the window for a moment.
+void forgetFocusLoss();
+// Whether the Pause key is held down. The library's key array holds it down
+// from one press to the next instead, and the key's auto-repeat flips it.
+bool pauseKeyHeld();
+
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.
 void pushScreenArea(int x, int y, int width, int height);

@@ -49,8 +49,7 @@ constexpr PanelStep kPanelSteps[] = {
 constexpr int kMaxReserveShips = 5;
 constexpr int kIconSize = 16;       // pixels, the icon is drawn scaled to this
 constexpr int kBonusStepMs = 1000;  // one unit of bonus a second
-constexpr int kBonusLabelY = 208;
-constexpr int kBonusValueY = 224;
+constexpr int kBonusLabelY = kBonusY - kCellSize;
 
 void drawReserveShips(BITMAP* target, int x, int y) {
     int reserve = game.starship.lives - 1;
@@ -97,7 +96,7 @@ void drawBonusAndCountDown(BITMAP* target) {
     }
     fonts.drawText(target, "Bonus", kPanelTextX, kBonusLabelY);
     fonts.use(fonts.plain);
-    fonts.drawText(target, NumberText(game.bonus).view(), kPanelTextX, kBonusValueY);
+    fonts.drawText(target, NumberText(game.bonus).view(), kPanelTextX, kBonusY);
     bool waveRunning = game.waveEndTimer == -1;
     if (waveRunning && elapsedMs(game.bonusClock, platform::clock()) >= kBonusStepMs) {
         --game.bonus;

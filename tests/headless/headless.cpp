@@ -166,6 +166,29 @@ bool altKeyHeld() {
     return headless::script.altKeyHeld;
 }
 
+void watchFocusAndPauseKey() {
+    headless::script.watchingFocus = true;
+}
+
+void stopWatchingFocusAndPauseKey() {
+    headless::script.watchingFocus = false;
+}
+
+bool takeFocusLoss() {
+    const bool lost = headless::script.watchingFocus && headless::script.focusLost;
+    headless::script.focusLost = false;
+    return lost;
+}
+
+void forgetFocusLoss() {
+    headless::script.focusLost = false;
+}
+
+// Held as a test or the replay holds it in the key array.
+bool pauseKeyHeld() {
+    return key[KEY_PAUSE] != 0;
+}
+
 void pushScreenArea(int, int, int, int) {
     headless::script.shownStep = ++headless::script.steps;
 }
@@ -217,6 +240,8 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
         (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan)) {
         return -1;
     }
+    // The X driver's window goes and comes back: it loses the focus.
+    headless::script.focusLost = headless::script.focusLost || memoryScreen != nullptr;
     dropMemoryScreen();
     memoryScreen = headless::keepRecord(
         __real_create_bitmap(width, height), false, [] { return std::string("the screen"); },

@@ -88,6 +88,10 @@ struct Script {
     bool wrongLibraryRelease = false;           // the library is not the one built for
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
     bool altKeyHeld = false;                    // by the X server's own modifier state
+    // The keyboard focus gone to another window since the game last looked;
+    // seen only while the game watches the focus (from start-up to shutdown).
+    bool focusLost = false;
+    bool watchingFocus = false;
     // The order of the platform's steps: each step's number in one count, at
     // its last time, 0 before its first.
     int steps = 0;

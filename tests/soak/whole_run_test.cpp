@@ -25,7 +25,8 @@ constexpr int kMostFramesToQuit = 1000;  // a ship's explosion and its message
 
 // Everything start-up gave the game to hold, the screen included.
 std::set<const void*> resourcesHeld() {
-    std::set<const void*> held = {screen, game.backBuffer, game.livesIcon, game.logo};
+    std::set<const void*> held = {screen, game.backBuffer, game.pausedPicture, game.livesIcon,
+                                  game.logo};
     const FontSet& fonts = game.fontSet;
     held.insert({fonts.plain, fonts.red, fonts.blue, fonts.green, fonts.yellow, fonts.other});
     held.insert(game.spriteLibrary.bitmaps.begin(), game.spriteLibrary.bitmaps.end());
@@ -58,7 +59,7 @@ TEST_F(WholeRunTest, EveryBitmapAndSampleIsDestroyedOnceAndTheLibraryEndsEmpty) 
     ASSERT_FALSE(HasFatalFailure());
     // The ledger sees every resource the game holds, and nothing besides.
     EXPECT_EQ(resourcesInLedger(), resourcesHeld());
-    EXPECT_EQ(resourcesHeld().size(), 15u + 10u + 8u);  // shared, own and screen, samples
+    EXPECT_EQ(resourcesHeld().size(), 15u + 11u + 8u);  // shared, own and screen, samples
     const std::size_t madeAtStartUp = headless::ledger.entries.size();
     const std::string destroyedAtStartUp = destroysSoFar();
 

@@ -34,6 +34,7 @@ void discardHalfBuiltGame() {
     game.spriteLibrary = SpriteLibrary{};
     destroyIfLoaded(game.livesIcon);
     destroyIfLoaded(game.logo);
+    destroyIfLoaded(game.pausedPicture);
     destroyIfLoaded(game.backBuffer);
     FontSet& fonts = game.fontSet;
     for (BITMAP** sheet :

@@ -1,6 +1,7 @@
 """A client of the game's X server, in the test's own process: captures of
 the whole screen as 8-bit RGB arrays, key presses through XTEST, windows
-found by their title, and grabs of the keyboard and the pointer. A look costs a few milliseconds this way, where a
+found by their title, the keyboard focus given to a window, and grabs of the
+keyboard and the pointer. A look costs a few milliseconds this way, where a
 program started for each look costs tens."""
 import ctypes
 import struct
@@ -54,6 +55,12 @@ _declare(_x11, "XUngrabPointer", ctypes.c_int, _Display, ctypes.c_ulong)
 _declare(_x11, "XStringToKeysym", ctypes.c_ulong, ctypes.c_char_p)
 _declare(_x11, "XKeysymToKeycode", ctypes.c_ubyte, _Display, ctypes.c_ulong)
 _declare(_x11, "XSync", ctypes.c_int, _Display, ctypes.c_int)
+_declare(_x11, "XCreateSimpleWindow", _Window, _Display, _Window, ctypes.c_int, ctypes.c_int,
+         ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
+_declare(_x11, "XChangeWindowAttributes", ctypes.c_int, _Display, _Window, ctypes.c_ulong,
+         ctypes.c_void_p)
+_declare(_x11, "XMapWindow", ctypes.c_int, _Display, _Window)
+_declare(_x11, "XSetInputFocus", ctypes.c_int, _Display, _Window, ctypes.c_int, ctypes.c_ulong)
 _declare(_xtst, "XTestFakeKeyEvent", ctypes.c_int, _Display, ctypes.c_uint, ctypes.c_int,
          ctypes.c_ulong)
 
@@ -67,8 +74,21 @@ _x11.XSetErrorHandler(_ignore_errors)
 _Z_PIXMAP = 2
 _ALL_PLANES = 0xFFFFFFFF
 _GRAB_MODE_ASYNC = 1
-_CURRENT_TIME = 0
 GRAB_SUCCESS = 0
+_REVERT_TO_PARENT = 2
+_CURRENT_TIME = 0
+_CW_OVERRIDE_REDIRECT = 1 << 9
+
+
+class _XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("cursor", ctypes.c_ulong)]
 
 
 def _channel(pixels, mask):
@@ -127,12 +147,30 @@ class Screen:
 
     def has_window(self, title):
         """Whether a window titled TITLE is anywhere in the tree."""
-        return title in self._titles(self._root)
+        return title in dict(self._titles(self._root))
+
+    def take_focus(self):
+        """Gives the keyboard focus to a window of this client's own, as another
+        program taking it would: a pixel off the screen, which no window
+        manager moves or stacks, so that captures show nothing of it."""
+        window = _x11.XCreateSimpleWindow(self._display, self._root, -10, -10, 1, 1, 0, 0, 0)
+        attributes = _XSetWindowAttributes(override_redirect=1)
+        _x11.XChangeWindowAttributes(self._display, window, _CW_OVERRIDE_REDIRECT,
+                                     ctypes.byref(attributes))
+        _x11.XMapWindow(self._display, window)
+        _x11.XSetInputFocus(self._display, window, _REVERT_TO_PARENT, _CURRENT_TIME)
+        _x11.XSync(self._display, 0)
+
+    def give_focus(self, title):
+        """Gives the keyboard focus to the window titled TITLE."""
+        window = dict(self._titles(self._root))[title]
+        _x11.XSetInputFocus(self._display, window, _REVERT_TO_PARENT, _CURRENT_TIME)
+        _x11.XSync(self._display, 0)
 
     def window_area(self, title):
         """The (x, y, width, height) on the screen of the window titled
         TITLE; None when there is none."""
-        window = self._titles(self._root).get(title)
+        window = dict(self._titles(self._root)).get(title)
         if window is None:
             return None
         root = _Window()
@@ -161,21 +199,21 @@ class Screen:
         return keyboard, pointer
 
     def _titles(self, window):
+        """(title, window) of every titled window under WINDOW."""
         root, parent = _Window(), _Window()
         children = ctypes.POINTER(_Window)()
         count = ctypes.c_uint()
         if not _x11.XQueryTree(self._display, window, ctypes.byref(root), ctypes.byref(parent),
                                ctypes.byref(children), ctypes.byref(count)):
-            return {}
-        found = {}
+            return []
+        found = []
         try:
             for k in range(count.value):
                 name = ctypes.c_char_p()
                 if _x11.XFetchName(self._display, children[k], ctypes.byref(name)) and name.value:
-                    found.setdefault(name.value.decode(errors="replace"), children[k])
+                    found.append((name.value.decode(errors="replace"), children[k]))
                     _x11.XFree(name)
-                found.update({title: window for title, window in self._titles(children[k]).items()
-                              if title not in found})
+                found += self._titles(children[k])
         finally:
             if children:
                 _x11.XFree(children)

@@ -190,6 +190,7 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     EXPECT_EQ(game.choices.show, ShowMode::fullScreen);
     EXPECT_TRUE(game.running);
     EXPECT_FALSE(game.attractMode);
+    EXPECT_FALSE(game.paused) << "the window's passing loss of the focus paused the game";
     EXPECT_EQ(game.starship.score, 4200);
     EXPECT_EQ(game.enlargement.scale, 2);
     EXPECT_EQ(game.enlargement.left, 320);

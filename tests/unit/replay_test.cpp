@@ -3,9 +3,11 @@
 #include <allegro.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -454,6 +456,115 @@ TEST_F(ReplayTest, RecordsTheFrameTheGameStateAndTheSoundsOfEachFrame) {
     EXPECT_TRUE(contains(frames[2], "\"sounds\":[\"gameStart\"]")) << frames[2];
     EXPECT_TRUE(contains(frames[3], "\"mode\":\"betweenLives\"")) << frames[3];
     EXPECT_TRUE(contains(frames[4], "\"hiScore\":10000")) << frames[4];
+}
+
+// The same run with and without a pause of 120 frames (2 s on the replay's
+// clock) from frame 300: the paused frames log the state as the frame before
+// them left it, and every frame after the pause logs what the run without it
+// logged, with the bonus clock 2 s later and the background loop started again.
+TEST_F(ReplayTest, APausedStretchLeavesTheGameStateAsItWas) {
+    constexpr long kPausedAt = 300;
+    constexpr long kPausedFrames = 120;
+    constexpr long kFrames = 700;
+    constexpr int kPausedMs = 2000;
+    struct Change {
+        long frame;
+        std::string held;
+    };
+    const std::vector<Change> play = {{3, "ENTER"},
+                                      {4, ""},
+                                      {150, "LEFT LCTRL"},
+                                      {190, "RIGHT"},
+                                      {240, "LCTRL"},
+                                      {241, ""},
+                                      {290, "LEFT LCTRL"},
+                                      {330, "RIGHT LCTRL"},
+                                      {420, "JOYX=-95"},
+                                      {480, "JOY_FIRE JOYX=60"},
+                                      {560, ""}};
+    std::ofstream plain("plain.txt");
+    std::ofstream paused("paused.txt");
+    std::string heldAtPause;
+    for (const Change& change : play) {
+        plain << change.frame << ' ' << change.held << '\n';
+        if (change.frame <= kPausedAt) {
+            heldAtPause = change.held;
+            paused << change.frame << ' ' << change.held << '\n';
+        }
+    }
+    // P pressed, let go, pressed again to resume, each over what play holds.
+    paused << kPausedAt << " P " << heldAtPause << '\n'
+           << kPausedAt + 1 << ' ' << heldAtPause << '\n'
+           << kPausedAt + kPausedFrames << " P " << heldAtPause << '\n'
+           << kPausedAt + kPausedFrames + 1 << ' ' << heldAtPause << '\n';
+    for (const Change& change : play) {
+        if (change.frame > kPausedAt) {
+            paused << change.frame + kPausedFrames << ' ' << change.held << '\n';
+        }
+    }
+    plain.close();
+    paused.close();
+    const std::string common = "--seed 5 --frames ";
+    ASSERT_EQ(replay(common + std::to_string(kFrames) + " --input plain.txt --log plain.jsonl"), 0)
+        << fileText("stderr.txt");
+    ASSERT_EQ(replay(common + std::to_string(kFrames + kPausedFrames) +
+                     " --input paused.txt --log paused.jsonl"),
+              0)
+        << fileText("stderr.txt");
+    const std::vector<std::string> without = lines(fileText("plain.jsonl"));
+    const std::vector<std::string> with = lines(fileText("paused.jsonl"));
+    ASSERT_EQ(without.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_EQ(with.size(), static_cast<std::size_t>(kFrames + kPausedFrames));
+    const JsonValue before = parseJson(without[kPausedAt - 1]);
+    ASSERT_EQ(mode(parseJson(without[kPausedAt])), "play") << "the pause falls in play";
+    ASSERT_EQ(before["waveEndTimer"].asInt(), -1) << "in a running wave, its loop playing";
+
+    for (long f = 0; f < kPausedAt; ++f) {
+        ASSERT_EQ(with[f], without[f]) << f;
+    }
+    // The state alone: no frame number or mode, the sounds apart, the bonus
+    // clock moved back by `shiftMs`.
+    const std::regex framePart("^\\{\"frame\":[0-9]+,\"mode\":\"[a-zA-Z]+\",");
+    const std::regex soundsPart(",\"sounds\":.*$");
+    const std::regex bonusClockPart("\"bonusClock\":(-?[0-9]+)");
+    auto state = [&](const std::string& line, int shiftMs) {
+        std::string text =
+            std::regex_replace(std::regex_replace(line, framePart, "{"), soundsPart, "}");
+        std::smatch clock;
+        EXPECT_TRUE(std::regex_search(text, clock, bonusClockPart)) << line;
+        return clock.prefix().str() +
+               "\"bonusClock\":" + std::to_string(std::stoi(clock[1].str()) - shiftMs) +
+               clock.suffix().str();
+    };
+    auto names = [](const JsonValue& list) {
+        std::vector<std::string> result;
+        for (const JsonValue& item : list.items) {
+            result.push_back(item.text);
+        }
+        return result;
+    };
+    for (long f = kPausedAt; f < kPausedAt + kPausedFrames; ++f) {
+        const JsonValue frame = parseJson(with[f]);
+        ASSERT_EQ(mode(frame), "paused") << f;
+        ASSERT_EQ(state(with[f], 0), state(without[kPausedAt - 1], 0)) << f;
+        ASSERT_TRUE(frame["sounds"].items.empty()) << f;
+    }
+    EXPECT_EQ(names(parseJson(with[kPausedAt])["stopped"]).size(), 8u) << "every sample stopped";
+    for (long f = kPausedAt; f < kFrames; ++f) {
+        const std::string& resumed = with[f + kPausedFrames];
+        ASSERT_EQ(state(resumed, kPausedMs), state(without[f], 0)) << f;
+        const JsonValue withPause = parseJson(resumed);
+        const JsonValue withoutPause = parseJson(without[f]);
+        ASSERT_EQ(mode(withPause), mode(withoutPause)) << f;
+        std::vector<std::string> sounds = names(withPause["sounds"]);
+        if (f == kPausedAt) {
+            auto loop = std::find(sounds.begin(), sounds.end(), "background");
+            ASSERT_NE(loop, sounds.end()) << "the loop starts again on the first frame of play";
+            sounds.erase(loop);
+        }
+        ASSERT_EQ(sounds, names(withoutPause["sounds"])) << f;
+        ASSERT_EQ(names(withPause["stopped"]), names(withoutPause["stopped"])) << f;
+    }
 }
 
 TEST_F(ReplayTest, StopsWhenTheGameIsLeft) {

@@ -117,6 +117,7 @@ constexpr InputName kInputNames[] = {
     {"ENTER", Held::key, KEY_ENTER},  {"Q", Held::key, KEY_Q},
     {"X", Held::key, KEY_X},          {"LEFT", Held::key, KEY_LEFT},
     {"RIGHT", Held::key, KEY_RIGHT},  {"LCTRL", Held::key, KEY_LCONTROL},
+    {"P", Held::key, KEY_P},          {"PAUSE", Held::key, KEY_PAUSE},
     {"JOY_LEFT", Held::stickLeft, 0}, {"JOY_RIGHT", Held::stickRight, 0},
     {"JOY_FIRE", Held::button, 0},
 };

@@ -71,6 +71,8 @@ const char* modeName(FrameKind kind) {
             return "betweenLives";
         case FrameKind::play:
             return "play";
+        case FrameKind::paused:
+            return "paused";
     }
     return "?";
 }
