@@ -25,14 +25,13 @@ class XServer:
     """A running X server: its display name, its screen's size and depth, and
     its process, which the endings tests stop, hold and kill."""
 
-    def __init__(self, process, number, size, monitors=1, gone=None):
+    def __init__(self, process, number, size, monitors=1):
         self.process = process
         self.display = f":{number}"
         width, self.height, self.depth = (int(n) for n in size.split("x"))
         self.width = width * monitors
         # Each monitor's (x, y, width, height), side by side from the left.
         self.monitors = [(k * width, 0, width, self.height) for k in range(monitors)]
-        self._gone = gone  # what to clear away once the server has ended
 
     @property
     def pid(self):
@@ -56,9 +55,6 @@ class XServer:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.kill()
-        if self._gone:
-            self._gone()
-            self._gone = None
 
 
 def _await_display_number(process, pipe, log, seconds):
@@ -167,23 +163,23 @@ def start_two_monitors(size, log=None, seconds=60, detach=False, any_user=False)
     os.close(write)
     try:
         number = _await_display_number(process, read, log, seconds)
-    except RuntimeError:
-        shutil.rmtree(home, ignore_errors=True)
-        raise
+        server = XServer(process, number, size, monitors=2)
+        # The dummy driver starts with one output lit; the second gets the same mode.
+        xrandr = ["xrandr", "-display", server.display]
+        try:
+            subprocess.run([*xrandr, "--addmode", "DUMMY1", mode], check=True,
+                           capture_output=True)
+            subprocess.run([*xrandr, "--output", "DUMMY0", "--mode", mode, "--pos", "0x0",
+                            "--primary", "--output", "DUMMY1", "--mode", mode, "--pos",
+                            f"{width}x0"], check=True, capture_output=True)
+        except subprocess.CalledProcessError as error:
+            server.stop()
+            raise RuntimeError(f"xrandr could not light the second monitor: {error.stderr}")
     finally:
         os.close(read)
-    server = XServer(process, number, size, monitors=2,
-                     gone=lambda: shutil.rmtree(home, ignore_errors=True))
-    # The dummy driver starts with one output lit; the second gets the same mode.
-    xrandr = ["xrandr", "-display", server.display]
-    try:
-        subprocess.run([*xrandr, "--addmode", "DUMMY1", mode], check=True, capture_output=True)
-        subprocess.run([*xrandr, "--output", "DUMMY0", "--mode", mode, "--pos", "0x0",
-                        "--primary", "--output", "DUMMY1", "--mode", mode, "--pos", f"{width}x0"],
-                       check=True, capture_output=True)
-    except subprocess.CalledProcessError as error:
-        server.stop()
-        raise RuntimeError(f"xrandr could not light the second monitor: {error.stderr}")
+        # The server has read its configuration and holds its log open: the
+        # folder can go now, whoever stops the server later.
+        shutil.rmtree(home, ignore_errors=True)
     return server
 
 
