@@ -20,7 +20,7 @@
 namespace {
 
 bool exitKeyDown() {
-    return key[KEY_Q] || key[KEY_X];
+    return key[KEY_Q] || key[KEY_X] || closeButtonPressed();
 }
 
 bool reopenScreen() {

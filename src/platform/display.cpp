@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "platform/input.h"
 #include "platform/monitors.h"
 #include "platform/system.h"
 
@@ -80,6 +81,7 @@ bool openDisplay(int pictureWidth, int pictureHeight, bool fullScreen, int scale
     set_color_depth(kPictureDepth);
     if (open) {
         plan = planEnlargement(pictureWidth, pictureHeight, screen);
+        listenForCloseButton();
     }
     return open;
 }

@@ -2,10 +2,31 @@
 
 #include <allegro.h>
 
+#include <atomic>
+
 #include "platform/system.h"
+
+namespace {
+
+// Raised from the library's X thread, read by the frame.
+std::atomic<bool> closePressed{false};
+
+void onCloseButton() {
+    closePressed = true;
+}
+
+}  // namespace
 
 void pollInput() {
     platform::pickUpPendingInput();
     poll_keyboard();
     poll_joystick();
+}
+
+void listenForCloseButton() {
+    set_close_button_callback(onCloseButton);
+}
+
+bool closeButtonPressed() {
+    return closePressed;
 }

@@ -30,6 +30,19 @@ def _declare(library, name, result, *arguments):
 
 _Display = ctypes.c_void_p
 _Window = ctypes.c_ulong
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]  # XEvent's 24 longs
+
+
+_CLIENT_MESSAGE = 33
+_declare(_x11, "XInternAtom", ctypes.c_ulong, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int)
+_declare(_x11, "XSendEvent", ctypes.c_int, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+         ctypes.c_long, ctypes.c_void_p)
 _declare(_x11, "XOpenDisplay", _Display, ctypes.c_char_p)
 _declare(_x11, "XCloseDisplay", ctypes.c_int, _Display)
 _declare(_x11, "XDefaultRootWindow", _Window, _Display)
@@ -185,6 +198,18 @@ class Screen:
                                                ctypes.byref(child)):
             return None
         return x.value, y.value, width.value, height.value
+
+    def press_close_button(self, title):
+        """Asks the window titled TITLE to close, as a window manager's close
+        button does (WM_DELETE_WINDOW)."""
+        window = dict(self._titles(self._root))[title]
+        protocols = _x11.XInternAtom(self._display, b"WM_PROTOCOLS", 0)
+        event = _XClientMessageEvent(type=_CLIENT_MESSAGE, window=window,
+                                     message_type=protocols, format=32)
+        event.l[0] = _x11.XInternAtom(self._display, b"WM_DELETE_WINDOW", 0)
+        event.l[1] = _CURRENT_TIME
+        _x11.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
+        _x11.XSync(self._display, 0)
 
     def grab_keyboard_and_pointer(self):
         """Tries to take the keyboard and the pointer, as a screen locker or a

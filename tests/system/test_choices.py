@@ -5,6 +5,8 @@ import subprocess
 
 import pytest
 
+from game import until
+
 
 @pytest.mark.parametrize("arguments, status, stdout_has, stderr", [
     (["--help"], 0, "--volume N", ""),
@@ -38,3 +40,50 @@ def test_a_damaged_file_is_reported_and_kept(scene, screen, player):
     said = game.output.read_text()
     assert f"{folder / 'choices'} is damaged (line 2" in said
     assert (folder / "choices").read_text() == damaged
+
+
+def window_size(screen):
+    area = screen.window_area("Quasarkin")
+    return area[2:] if area else None
+
+
+@pytest.mark.parametrize("x_server", ["1920x1080x24"], indirect=True)
+def test_keys_choices_are_kept_and_the_command_line_overrides_them(scene, x_server, screen,
+                                                                    player):
+    """Alt+Enter and M are kept for the next run; --fullscreen and --volume
+    choose for one run and leave the file as it was."""
+    choices = scene.config_home / "quasarkin" / "choices"
+    full, window = (1920, 1080), (1280, 960)
+
+    def run(*options):
+        game = scene.start(scene.workdir(f"run-{len(scene.games)}"), screen.display,
+                           command=[str(scene.game_binary), *options])
+        return game, player(game)
+
+    def file_says(game, line):
+        return until(lambda: choices.exists() and line in choices.read_text().splitlines(),
+                     30, game)
+
+    game, you = run()
+    assert until(lambda: window_size(screen) == full, 30, game), window_size(screen)
+    assert not choices.exists(), "nothing changed, yet the file was written"
+    screen.key_down("Alt_L")
+    screen.key_down("Return")
+    assert until(lambda: window_size(screen) == window, 30, game), window_size(screen)
+    screen.key_up("Return")
+    screen.key_up("Alt_L")
+    assert file_says(game, "display = window")
+    assert you.hold_until_exit("q") == 0
+
+    game, you = run()
+    assert until(lambda: window_size(screen) == window, 30, game), "the kept window is not used"
+    screen.key_down("m")
+    assert file_says(game, "mute = yes")
+    screen.key_up("m")
+    assert you.hold_until_exit("q") == 0
+    kept = choices.read_text()
+
+    game, you = run("--fullscreen", "--volume", "40")
+    assert until(lambda: window_size(screen) == full, 30, game), "--fullscreen is not obeyed"
+    assert you.hold_until_exit("q") == 0
+    assert choices.read_text() == kept, "a choice for one run was kept"

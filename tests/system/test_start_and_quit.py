@@ -26,3 +26,15 @@ def test_quits_and_keeps_the_best(scene, screen, player, geometry, key, before, 
 
     assert you.hold_until_exit(key) == 0
     assert (run / "hi.dat").read_bytes() == after.encode()
+
+
+def test_the_close_button_quits_and_keeps_the_best(scene, screen, player):
+    """In a window the window manager's close button ends the game as Q does."""
+    run = scene.workdir("run")
+    (run / "hi.dat").write_text("250\n")
+    game = scene.start(run, screen.display, command=[str(scene.game_binary), "--window"])
+    you = player(game)
+    assert you.started(), "no frame shown"
+    screen.press_close_button("Quasarkin")
+    assert game.wait(60) == 0
+    assert (run / "hi.dat").read_bytes() == b"250"
