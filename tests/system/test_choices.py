@@ -58,7 +58,10 @@ def test_keys_choices_are_kept_and_the_command_line_overrides_them(scene, x_serv
     def run(*options):
         game = scene.start(scene.workdir(f"run-{len(scene.games)}"), screen.display,
                            command=[str(scene.game_binary), *options])
-        return game, player(game)
+        you = player(game)
+        # A key pressed before the window has the focus goes elsewhere.
+        assert you.started(), "no frame shown"
+        return game, you
 
     def file_says(game, line):
         return until(lambda: choices.exists() and line in choices.read_text().splitlines(),
