@@ -56,6 +56,14 @@ def window_of(screen, width, height):
     return area if area and area[2:] == (width, height) else None
 
 
+def shows_window(screen, width, height, expected):
+    """Whether a capture shows EXPECTED in the game's window of that size. The
+    window is looked up at every look: a window manager may move a window it
+    has just taken in, to give it its frame."""
+    area = window_of(screen, width, height)
+    return area is not None and shows(screen, area, expected)
+
+
 def alt_enter(screen, you, width, height):
     """Alt+Enter, held until the game's window has the new size; its area."""
     screen.key_down("Alt_L")
@@ -80,7 +88,7 @@ def test_full_screen_fills_one_monitor_and_holds_nothing(scene, x_server, deskto
         f"the window is {screen.window_area('Quasarkin')}, not one monitor's size"
 
     # The title page comes some 7 s after start-up and holds still for 5 s.
-    assert until(lambda: shows(screen, monitor, expected), 40, game, pace=0.5), \
+    assert until(lambda: shows(screen, monitor, expected), 60, game, pace=0.5), \
         f"no capture of the first monitor matched the title page at {SCALE}x " \
         f"(the last differs in {differing(screen, monitor, expected)} pixels)"
     assert (area_of(screen.last, other) == DESKTOP_COLOUR).all(), \
@@ -107,7 +115,9 @@ def test_a_window_at_a_whole_number_scale(scene, x_server, desktop, screen, play
     x, y = window[:2]
     assert any(mx <= x and x + width <= mx + mw and my <= y and y + height <= my + mh
                for mx, my, mw, mh in x_server.monitors), f"the window at {window} spans monitors"
-    assert until(lambda: shows(screen, window, expected), 40, game, pace=0.5), \
+    # The title page comes round once in each pass of the attract sequence,
+    # about 17 s: a minute sees it three times on a slow machine.
+    assert until(lambda: shows_window(screen, width, height, expected), 60, game, pace=0.5), \
         f"no capture of the window matched the title page at {scale}x " \
         f"(the last differs in {differing(screen, window, expected)} pixels)"
     assert you.hold_until_exit("q") == 0
@@ -130,17 +140,17 @@ def test_alt_enter_switches_to_a_window_and_back(scene, x_server, desktop, scree
     game = scene.start(scene.workdir("run"), screen.display)
     you = player(game)
     assert you.window_shown(30), "no window"
-    assert until(lambda: shows(screen, monitor, full), 40, game, pace=0.5), \
+    assert until(lambda: shows(screen, monitor, full), 60, game, pace=0.5), \
         "no capture matched the title page full screen"
 
     window = alt_enter(screen, you, width, height)
     assert window, f"Alt+Enter: the window is {screen.window_area('Quasarkin')}, " \
                    f"not {width} x {height}"
-    assert until(lambda: shows(screen, window, framed), 40, game, pace=0.5), \
+    assert until(lambda: shows_window(screen, width, height, framed), 60, game, pace=0.5), \
         f"no capture of the window matched the title page at {SCALE}x " \
         f"(the last differs in {differing(screen, window, framed)} pixels)"
     assert alt_enter(screen, you, *monitor[2:]), "Alt+Enter again: not full screen"
-    assert until(lambda: shows(screen, monitor, full), 40, game, pace=0.5), \
+    assert until(lambda: shows(screen, monitor, full), 60, game, pace=0.5), \
         "back in full screen, no capture matched the title page"
 
     # A game in play: the side panel's divider shows, the field moves on in
@@ -159,9 +169,12 @@ def test_alt_enter_switches_to_a_window_and_back(scene, x_server, desktop, scree
     assert started, "Enter started no game"
     window = alt_enter(screen, you, width, height)
     assert window, "Alt+Enter during play: no window"
-    assert until(lambda: in_play(window), 30, game), "the game in the window is not in play"
-    before = field_of(screen, window)[:, :g["field_width"]].copy()
-    assert until(lambda: in_play(window) and not numpy.array_equal(
-        field_of(screen, window)[:, :g["field_width"]], before), 30, game), \
+    def window_now():
+        return window_of(screen, width, height) or window
+
+    assert until(lambda: in_play(window_now()), 30, game), "the game in the window is not in play"
+    before = field_of(screen, window_now())[:, :g["field_width"]].copy()
+    assert until(lambda: in_play(window_now()) and not numpy.array_equal(
+        field_of(screen, window_now())[:, :g["field_width"]], before), 30, game), \
         "the field stands still in the window"
     assert you.hold_until_exit("q") == 0
