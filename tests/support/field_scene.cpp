@@ -2,9 +2,9 @@
 
 #include <allegro.h>
 
+#include "field/geometry.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "headless.h"
 
 void enterPlay(int level) {
