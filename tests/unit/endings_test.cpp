@@ -9,13 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "field/starship.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/program.h"
 #include "half_built.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 
 // Last, and its macro None taken back: the test framework has a type of that name.
 #include <X11/Xlib.h>
