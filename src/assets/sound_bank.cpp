@@ -125,3 +125,12 @@ void SoundBank::stopAll() {
         stop_sample(this->*stoppedAt(place));
     }
 }
+
+const char* SoundBank::nameOf(const SAMPLE* sample) const {
+    for (const SampleEntry& entry : kSamples) {
+        if (sample != nullptr && this->*entry.field == sample) {
+            return entry.name;
+        }
+    }
+    return "?";
+}

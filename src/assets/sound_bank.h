@@ -36,6 +36,10 @@ struct SoundBank {
     // Stops the loop and every effect (a pause, shutdown); the samples stay
     // loaded, and the next play frame starts the loop again.
     void stopAll();
+
+    // The name (kSamples) of the sample this bank holds there, or "?": for the
+    // replay's log and the tests.
+    const char* nameOf(const SAMPLE* sample) const;
 };
 
 // The one list of the samples, in the order start-up loads them (the first

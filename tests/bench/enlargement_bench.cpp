@@ -7,9 +7,9 @@
 #include "field/starship.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
-#include "headless.h"
 #include "platform/display.h"
 #include "platform/enlargement.h"
+#include "platform/headless/headless.h"
 #include "state/game_state.h"
 
 namespace {

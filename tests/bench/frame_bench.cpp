@@ -14,7 +14,7 @@
 #include "field/ufo.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "state/game_state.h"
 
 namespace fs = std::filesystem;

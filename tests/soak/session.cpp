@@ -4,7 +4,7 @@
 
 #include "field/geometry.h"
 #include "field/starship.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "player.h"
 #include "state/game_state.h"
 

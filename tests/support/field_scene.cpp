@@ -7,7 +7,7 @@
 #include "field/starship.h"
 #include "field/ufo.h"
 #include "game/frame_loop.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "state/game_state.h"
 
 void enterPlay(int level) {

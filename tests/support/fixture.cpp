@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "assets/asset_manifest.h"
+#include "assets/sound_bank.h"
 #include "game/startup.h"
 #include "platform/display.h"
 #include "state/game_state.h"
@@ -102,6 +103,28 @@ void GameTest::installLibrary() {
 void GameTest::stopGame() {
     shutDown();
     started = false;
+}
+
+namespace {
+
+std::vector<std::string> samplesWhere(bool started) {
+    std::vector<std::string> names;
+    for (const headless::SoundCall& call : headless::script.soundCalls) {
+        if (call.started == started) {
+            names.emplace_back(game.soundBank.nameOf(call.sample));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> startedSamples() {
+    return samplesWhere(true);
+}
+
+std::vector<std::string> stoppedSamples() {
+    return samplesWhere(false);
 }
 
 std::string fileText(const std::filesystem::path& path) {

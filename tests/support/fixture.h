@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
+#include "platform/headless/headless.h"
 
 // The folders of data/ that the manifest's files are in.
 std::vector<std::string> assetFolders();
@@ -32,6 +32,11 @@ int thrownCode(Step step) {
     }
     return 0;
 }
+
+// Names of the game's samples started with play_sample, or stopped with
+// stop_sample, in order, since the script's sound calls were last cleared.
+std::vector<std::string> startedSamples();
+std::vector<std::string> stoppedSamples();
 
 // The whole of a file's bytes; empty when it cannot be read.
 std::string fileText(const std::filesystem::path& path);

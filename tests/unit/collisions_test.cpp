@@ -50,7 +50,7 @@ class CollisionsTest : public FieldTest {
         std::vector<std::string> calls;
         for (const headless::SoundCall& call : headless::script.soundCalls) {
             calls.push_back((call.started ? "+" : "-") +
-                            std::string(headless::sampleName(call.sample)));
+                            std::string(game.soundBank.nameOf(call.sample)));
         }
         return calls;
     }
@@ -109,7 +109,7 @@ TEST_F(CollisionsTest, AShotDestroysTheUfoAndScoresAHundred) {
     EXPECT_EQ(game.ufosLeft, 29);
     EXPECT_EQ(game.waveEndTimer, -1);
     EXPECT_EQ(game.starship.score, 100);
-    EXPECT_EQ(headless::startedSamples(), Names{"enemyExplosion"});
+    EXPECT_EQ(startedSamples(), Names{"enemyExplosion"});
     EXPECT_EQ(headless::script.randCalls, 1);
     for (const Claw& claw : game.claws) {
         EXPECT_FALSE(claw.active);
@@ -169,7 +169,7 @@ TEST_F(CollisionsTest, ABulletHitsTheShipWhenTheirBoxesOverlap) {
         resolveHits();
         EXPECT_EQ(game.starship.exploding, c.touches) << "at " << c.dx << ", " << c.dy;
         EXPECT_EQ(bullet.active, !c.touches) << "at " << c.dx << ", " << c.dy;
-        EXPECT_EQ(headless::startedSamples(), c.touches ? Names{"playerExplosion"} : Names{});
+        EXPECT_EQ(startedSamples(), c.touches ? Names{"playerExplosion"} : Names{});
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(CollisionsTest, OnlyTheFirstBulletInTestOrderIsUsedUp) {
     EXPECT_FALSE(first.active);
     EXPECT_TRUE(later.active);
     EXPECT_TRUE(sameSlot.active);
-    EXPECT_EQ(headless::startedSamples(), Names{"playerExplosion"});
+    EXPECT_EQ(startedSamples(), Names{"playerExplosion"});
 }
 
 TEST_F(CollisionsTest, EachBulletSlotIsTestedRightAfterTheShotOfTheSameIndex) {
@@ -203,7 +203,7 @@ TEST_F(CollisionsTest, EachBulletSlotIsTestedRightAfterTheShotOfTheSameIndex) {
         bulletAt(c.bulletUfo, 0, kShipX, kShipY);
         headless::script.rolls = {kNoClawRoll};
         resolveHits();
-        EXPECT_EQ(headless::startedSamples(), c.sounds) << "shot UFO " << c.shotUfo;
+        EXPECT_EQ(startedSamples(), c.sounds) << "shot UFO " << c.shotUfo;
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(CollisionsTest, ABulletHitPreventsARamAndACatchInTheSameFrame) {
     EXPECT_TRUE(claw.active);
     EXPECT_EQ(game.ufosLeft, 30);
     EXPECT_EQ(game.starship.score, 0);
-    EXPECT_EQ(headless::startedSamples(), Names{"playerExplosion"});
+    EXPECT_EQ(startedSamples(), Names{"playerExplosion"});
 }
 
 TEST_F(CollisionsTest, AUfoRamsTheShipThroughTheTopHalfOfItsBox) {
@@ -278,7 +278,7 @@ TEST_F(CollisionsTest, AClawDroppedNextToTheShipIsCaughtInTheSameFrame) {
     EXPECT_FALSE(game.starship.exploding);
     EXPECT_FALSE(game.claws[0].active);
     EXPECT_EQ(game.starship.score, 600);
-    EXPECT_EQ(headless::startedSamples(), (Names{"enemyExplosion", "claw"}));
+    EXPECT_EQ(startedSamples(), (Names{"enemyExplosion", "claw"}));
 }
 
 TEST_F(CollisionsTest, TheShipCatchesClawsOverTheTopHalfOfItsBox) {
@@ -288,7 +288,7 @@ TEST_F(CollisionsTest, TheShipCatchesClawsOverTheTopHalfOfItsBox) {
         catchClaws();
         EXPECT_EQ(claw.active, !c.touches) << "at " << c.dx << ", " << c.dy;
         EXPECT_EQ(game.starship.score, c.touches ? 500 : 0) << "at " << c.dx << ", " << c.dy;
-        EXPECT_EQ(headless::startedSamples(), c.touches ? Names{"claw"} : Names{});
+        EXPECT_EQ(startedSamples(), c.touches ? Names{"claw"} : Names{});
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(CollisionsTest, EveryClawTouchingTheShipIsCaught) {
     EXPECT_TRUE(away.active);
     EXPECT_FALSE(last.active);
     EXPECT_EQ(game.starship.score, 1000);
-    EXPECT_EQ(headless::startedSamples(), (Names{"claw", "claw"}));
+    EXPECT_EQ(startedSamples(), (Names{"claw", "claw"}));
 }
 
 TEST_F(CollisionsTest, WhileTheShipExplodesShotsStillScoreButNothingElseTouchesIt) {
@@ -318,7 +318,7 @@ TEST_F(CollisionsTest, WhileTheShipExplodesShotsStillScoreButNothingElseTouchesI
     EXPECT_TRUE(rammer.active);
     EXPECT_TRUE(bullet.active);
     EXPECT_TRUE(claw.active);
-    EXPECT_EQ(headless::startedSamples(), Names{"enemyExplosion"});
+    EXPECT_EQ(startedSamples(), Names{"enemyExplosion"});
 }
 
 TEST_F(CollisionsTest, TheHiScoreFollowsTheScoreAndALifeComesPastEachStep) {

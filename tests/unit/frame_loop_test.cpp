@@ -70,7 +70,7 @@ TEST_F(FrameLoopTest, EveryAttractFrameStopsTheBackgroundOnce) {
     smearBackBuffer();
     attractFrame();
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
-    EXPECT_EQ(headless::stoppedSamples(), std::vector<std::string>{"background"});
+    EXPECT_EQ(stoppedSamples(), std::vector<std::string>{"background"});
 }
 
 TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
@@ -91,7 +91,7 @@ TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
         EXPECT_FALSE(game.attractMode);
         // The starting frame still shows the sequence's first picture.
         EXPECT_EQ(game.attractCounter, 1);
-        EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
+        EXPECT_EQ(startedSamples(), std::vector<std::string>{"gameStart"});
         EXPECT_TRUE(game.running);
     }
 }
@@ -122,7 +122,7 @@ TEST_F(FrameLoopTest, ANewGameStartsAfreshWhateverTheLastGameLeft) {
     fillField(-4);
 
     startAGame();
-    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
+    EXPECT_EQ(startedSamples(), std::vector<std::string>{"gameStart"});
     expectFieldCleared(true);
 
     struct Seen {
@@ -181,7 +181,7 @@ TEST_F(FrameLoopTest, EnterAndQTogetherStartAGameAndEndTheProgram) {
     runFrameLoop();
     EXPECT_FALSE(game.attractMode);
     EXPECT_FALSE(game.running);
-    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"gameStart"});
+    EXPECT_EQ(startedSamples(), std::vector<std::string>{"gameStart"});
 }
 
 TEST_F(FrameLoopTest, TheExitTestLetsTheLoopRunOnWhenNoExitKeyIsDown) {

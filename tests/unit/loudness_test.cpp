@@ -157,7 +157,7 @@ std::vector<std::string> soundsOfAGame(bool pressM) {
     releaseKeys();
     for (const headless::SoundCall& call : headless::script.soundCalls) {
         sounds.push_back(std::string(call.started ? "play " : "stop ") +
-                         headless::sampleName(call.sample) + " " + std::to_string(call.volume));
+                         game.soundBank.nameOf(call.sample) + " " + std::to_string(call.volume));
     }
     return sounds;
 }
@@ -184,7 +184,7 @@ TEST_F(LoudnessTest, WithoutASoundDeviceTheGameStartsAndPlaysSilently) {
     int frames = 0;
     while (runFramePass() != FrameKind::play && ++frames < 1000) {
     }
-    EXPECT_EQ(headless::startedSamples(), (std::vector<std::string>{"gameStart", "background"}));
+    EXPECT_EQ(startedSamples(), (std::vector<std::string>{"gameStart", "background"}));
     frameWithM(true);
     EXPECT_TRUE(game.choices.muted);
 }

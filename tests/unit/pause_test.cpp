@@ -170,7 +170,7 @@ TEST_F(PauseTest, ThePausedPictureIsTheFrozenFrameWithTheWordOverIt) {
 TEST_F(PauseTest, APauseSilencesEverySoundAndPlayBringsTheLoopBack) {
     game.soundBank.backgroundPlaying = true;
     tap(KEY_P);
-    std::vector<std::string> stopped = headless::stoppedSamples();
+    std::vector<std::string> stopped = stoppedSamples();
     std::vector<std::string> every;
     for (const SampleEntry& sample : kSamples) {
         every.emplace_back(sample.name);
@@ -185,10 +185,10 @@ TEST_F(PauseTest, APauseSilencesEverySoundAndPlayBringsTheLoopBack) {
         pass();
     }
     key[KEY_LCONTROL] = 0;
-    EXPECT_TRUE(headless::startedSamples().empty());
+    EXPECT_TRUE(startedSamples().empty());
 
     ASSERT_EQ(tap(KEY_P), FrameKind::play);
-    std::vector<std::string> sounds = headless::startedSamples();
+    std::vector<std::string> sounds = startedSamples();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "background"), 1);
     EXPECT_TRUE(game.soundBank.backgroundPlaying);
 }

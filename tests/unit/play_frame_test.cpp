@@ -163,8 +163,8 @@ TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsSti
         EXPECT_FALSE(game.running);
         EXPECT_EQ(ship.x, 304);
         EXPECT_FALSE(ship.shots[0].active);
-        EXPECT_TRUE(headless::startedSamples().empty() ||
-                    headless::startedSamples() == std::vector<std::string>{"background"});
+        EXPECT_TRUE(startedSamples().empty() ||
+                    startedSamples() == std::vector<std::string>{"background"});
         EXPECT_EQ(game.fireLatch, c.latch);
 
         // The next play frame without the exit key takes the same keys as new.

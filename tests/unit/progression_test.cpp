@@ -57,7 +57,7 @@ TEST_F(ProgressionTest, ClearedWavesPayTheirBonusAndRaiseTheLevel) {
         if (game.level == level) {
             continue;
         }
-        std::vector<std::string> sounds = headless::startedSamples();
+        std::vector<std::string> sounds = startedSamples();
         int claws = static_cast<int>(std::count(sounds.begin(), sounds.end(), "claw"));
         EXPECT_EQ(game.starship.score - score, bonus * 100 + claws * 500);
         EXPECT_EQ(game.level, level + 1);
@@ -105,7 +105,7 @@ TEST_F(ProgressionTest, AWaveWhoseLastUfoRamsTheShipEndsWithoutAFanfare) {
     EXPECT_EQ(game.ufosActive, 0);
     EXPECT_EQ(game.waveEndTimer, -1);
     // The loop starts in the first play frame after the "READY!" frames.
-    EXPECT_EQ(headless::startedSamples(),
+    EXPECT_EQ(startedSamples(),
               (std::vector<std::string>{"background", "enemyExplosion", "playerExplosion"}));
 
     // The next frame's end check starts the wave-end phase, silently, with the

@@ -108,7 +108,7 @@ using Calls = std::vector<std::string>;
 Calls soundCalls() {
     Calls calls;
     for (const headless::SoundCall& call : headless::script.soundCalls) {
-        std::string name = headless::sampleName(call.sample);
+        std::string name = game.soundBank.nameOf(call.sample);
         if (call.started) {
             calls.push_back("play " + name + " " + std::to_string(call.volume) + " " +
                             std::to_string(call.pan) + " " + std::to_string(call.frequency) + " " +

@@ -77,7 +77,7 @@ class StarshipTest : public GameTest {
 
     static int laserSounds() {
         int count = 0;
-        for (const std::string& name : headless::startedSamples()) {
+        for (const std::string& name : startedSamples()) {
             count += name == "laser";
         }
         return count;
@@ -185,7 +185,7 @@ TEST_F(StarshipTest, AShotTakesTheFirstFreeSlotAndStartsAboveTheShip) {
     EXPECT_TRUE(ship.shots[2].active);
     EXPECT_EQ(ship.shots[2].x, 124);
     EXPECT_FALSE(ship.shots[3].active);
-    EXPECT_EQ(headless::startedSamples(), (std::vector<std::string>{"laser", "laser"}));
+    EXPECT_EQ(startedSamples(), (std::vector<std::string>{"laser", "laser"}));
 }
 
 TEST_F(StarshipTest, APressThatLaunchesNothingIsUsedUpSilently) {

@@ -41,7 +41,7 @@ class UfoBulletTest : public FieldTest {
 
     static int bulletSounds() {
         int count = 0;
-        for (const std::string& name : headless::startedSamples()) {
+        for (const std::string& name : startedSamples()) {
             count += name == "ufoBullet";
         }
         return count;
@@ -107,7 +107,7 @@ TEST_F(UfoBulletTest, AUfoFiresItsFirstFreeBulletFromInsideItsBoxAtTheShip) {
     EXPECT_EQ(bullet.fy, 314.0);
     EXPECT_EQ(bullet.vx, 0.0);
     EXPECT_EQ(bullet.vy, 0.4375);  // towards (314, 454) at speed 1
-    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"ufoBullet"});
+    EXPECT_EQ(startedSamples(), std::vector<std::string>{"ufoBullet"});
 }
 
 TEST_F(UfoBulletTest, OddDifficultiesFireOneStepFaster) {

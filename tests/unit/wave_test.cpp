@@ -83,7 +83,7 @@ TEST_F(WaveTest, WhileUfosAreStillInFlightTheWaveGoesOn) {
     frame();
     EXPECT_EQ(game.waveEndTimer, -1);
     EXPECT_EQ(game.ufosLeft, 0);
-    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"background"});
+    EXPECT_EQ(startedSamples(), std::vector<std::string>{"background"});
 }
 
 TEST_F(WaveTest, WaveDefeatedBlinksFiveFramesOnFiveOff) {
@@ -235,7 +235,7 @@ TEST_F(WaveTest, AClawOverTheShipIsCaughtUpToTheLastWaveEndFrame) {
         EXPECT_FALSE(claw.active);
         int bonusPaid = timer == 399 ? 4200 : 0;
         EXPECT_EQ(ship.score, 1000 + 500 + bonusPaid);
-        std::vector<std::string> sounds = headless::startedSamples();
+        std::vector<std::string> sounds = startedSamples();
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "claw"), 1);
     }
 }
@@ -301,8 +301,8 @@ TEST_F(WaveTest, EndWaveStopsTheLoopAndPlaysTheFanfare) {
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
     ASSERT_EQ(headless::script.soundCalls.size(), 3u);
     EXPECT_FALSE(headless::script.soundCalls[0].started);
-    EXPECT_STREQ(headless::sampleName(headless::script.soundCalls[0].sample), "background");
-    EXPECT_EQ(headless::startedSamples(), std::vector<std::string>{"levelEnd"});
+    EXPECT_STREQ(game.soundBank.nameOf(headless::script.soundCalls[0].sample), "background");
+    EXPECT_EQ(startedSamples(), std::vector<std::string>{"levelEnd"});
 }
 
 }  // namespace QUASARKIN_TEST_FILE

@@ -17,7 +17,7 @@
 #include "field/geometry.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
 #include "replay_log.h"

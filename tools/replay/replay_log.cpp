@@ -6,10 +6,11 @@
 #include <variant>
 #include <vector>
 
+#include "assets/sound_bank.h"
 #include "field/claw.h"
 #include "field/starship.h"
 #include "field/ufo.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "screens/backdrop.h"
 #include "state/game_state.h"
 
@@ -212,11 +213,14 @@ void writeBackdrop(JsonLine& json) {
     json.close(']');
 }
 
-void writeNames(JsonLine& json, const char* name, const std::vector<std::string>& names) {
+// The samples the frame started (or stopped), by their names in kSamples.
+void writeSamples(JsonLine& json, const char* name, bool started) {
     json.key(name);
     json.open('[');
-    for (const std::string& each : names) {
-        json.value(each.c_str());
+    for (const headless::SoundCall& call : headless::script.soundCalls) {
+        if (call.started == started) {
+            json.value(game.soundBank.nameOf(call.sample));
+        }
     }
     json.close(']');
 }
@@ -233,8 +237,8 @@ void writeFrameLog(std::FILE* log, long frame, FrameKind kind) {
     writeUfos(json);
     writePool(json, "claws", game.claws, kClawFields);
     writeBackdrop(json);
-    writeNames(json, "sounds", headless::startedSamples());
-    writeNames(json, "stopped", headless::stoppedSamples());
+    writeSamples(json, "sounds", true);
+    writeSamples(json, "stopped", false);
     json.close('}');
     std::fputc('\n', log);
 }

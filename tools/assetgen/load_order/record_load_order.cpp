@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "game/startup.h"
-#include "headless.h"
+#include "platform/headless/headless.h"
 #include "platform/failure.h"
-#include "resource_ledger.h"
+#include "platform/headless/resource_ledger.h"
 
 namespace fs = std::filesystem;
 

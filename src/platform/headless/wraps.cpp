@@ -1,62 +1,17 @@
-// Link-time replacements (the linker's --wrap) for the library calls that need
-// a display, a sound card or a timer thread, and for the C library's random
-// numbers. Every other library call runs for real on the headless system driver.
-#include "headless.h"
-
+// Link-time replacements (the linker's --wrap, listed in this folder's
+// CMakeLists.txt) for the library calls that need a display, a sound card or a
+// timer thread, for the C library's random numbers, and for the calls that
+// make and free bitmaps and samples, which the resource ledger counts. Every
+// other library call runs for real on the headless system driver.
 #include <allegro.h>
 
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "assets/sound_bank.h"
-#include "platform/system.h"
-#include "resource_ledger.h"
-#include "state/game_state.h"
-
-namespace headless {
-
-Script script;
-
-void reset() {
-    script = Script{};
-    ledger = Ledger{};
-}
-
-const char* sampleName(const SAMPLE* sample) {
-    for (const SampleEntry& entry : kSamples) {
-        if (sample != nullptr && game.soundBank.*entry.field == sample) {
-            return entry.name;
-        }
-    }
-    return "?";
-}
-
-namespace {
-
-std::vector<std::string> samplesWhere(bool started) {
-    std::vector<std::string> names;
-    for (const SoundCall& call : script.soundCalls) {
-        if (call.started == started) {
-            names.emplace_back(sampleName(call.sample));
-        }
-    }
-    return names;
-}
-
-}  // namespace
-
-std::vector<std::string> startedSamples() {
-    return samplesWhere(true);
-}
-
-std::vector<std::string> stoppedSamples() {
-    return samplesWhere(false);
-}
-
-}  // namespace headless
+#include "platform/headless/headless.h"
+#include "platform/headless/resource_ledger.h"
 
 namespace {
 
@@ -87,101 +42,6 @@ void dropMemoryScreen() {
 
 }  // namespace
 
-namespace platform {
-
-bool libraryIsBuiltForRelease() {
-    return !headless::script.wrongLibraryRelease;
-}
-void slackenBackgroundThread() {}
-void returnFreeMemory() {}
-
-int clock() {
-    return headless::script.clockMs;
-}
-
-bool readDesktop(Desktop& desktop) {
-    desktop = headless::script.desktop;
-    return !desktop.monitors.empty();
-}
-
-void prepareWindow(int x, int y, bool fullScreen) {
-    headless::script.windowRequests.push_back({x, y, fullScreen});
-}
-
-void showWindowAsAsked(bool fullScreen) {
-    headless::script.fullScreenAsks.push_back(fullScreen);
-}
-
-bool fullScreenWindowCentre(int& x, int& y) {
-    const headless::Script& script = headless::script;
-    if (!script.desktop.windowManager || script.windowRequests.empty()) {
-        return false;
-    }
-    if (script.fullScreenOn >= 0) {
-        const ScreenArea& monitor = script.desktop.monitors[script.fullScreenOn];
-        x = monitor.x + monitor.width / 2;
-        y = monitor.y + monitor.height / 2;
-    } else {  // just inside the corner it was put at
-        x = script.windowRequests.back().x + 1;
-        y = script.windowRequests.back().y + 1;
-    }
-    return true;
-}
-
-int desktopDepth() {
-    return headless::script.desktopDepth;
-}
-
-void raiseTick(std::atomic<bool>& tick) {
-    tick.store(true);
-}
-
-void waitForTick(std::atomic<bool>& tick) {
-    headless::script.tickTakenStep = ++headless::script.steps;
-    tick.store(false);
-}
-
-void pickUpPendingInput() {
-    headless::script.inputPickedUpStep = ++headless::script.steps;
-    for (const headless::KeyEvent& event : headless::script.keysArriving) {
-        key[event.code] = event.down ? 1 : 0;
-    }
-    headless::script.keysArriving.clear();
-}
-
-bool altKeyHeld() {
-    return headless::script.altKeyHeld;
-}
-
-void watchFocusAndPauseKey() {
-    headless::script.watchingFocus = true;
-}
-
-void stopWatchingFocusAndPauseKey() {
-    headless::script.watchingFocus = false;
-}
-
-bool takeFocusLoss() {
-    const bool lost = headless::script.watchingFocus && headless::script.focusLost;
-    headless::script.focusLost = false;
-    return lost;
-}
-
-void forgetFocusLoss() {
-    headless::script.focusLost = false;
-}
-
-// Held as a test or the replay holds it in the key array.
-bool pauseKeyHeld() {
-    return key[KEY_PAUSE] != 0;
-}
-
-void pushScreenArea(int, int, int, int) {
-    headless::script.shownStep = ++headless::script.steps;
-}
-
-}  // namespace platform
-
 extern "C" {
 
 int __real__install_allegro_version_check(int, int*, int (*)(void (*)(void)), int);
@@ -191,6 +51,9 @@ int __real_rand(void);
 int __real_poll_keyboard(void);
 BITMAP* __real_create_bitmap(int, int);
 void __real_destroy_bitmap(BITMAP*);
+BITMAP* __real_load_bitmap(const char*, RGB*);
+SAMPLE* __real_load_sample(const char*);
+void __real_destroy_sample(SAMPLE*);
 
 int __wrap__install_allegro_version_check(int, int* errnoPointer,
                                           int (*atexitPointer)(void (*)(void)), int version) {
@@ -314,6 +177,30 @@ int __wrap_rand(void) {
         return roll;
     }
     return __real_rand();
+}
+
+BITMAP* __wrap_load_bitmap(const char* path, RGB* palette) {
+    return headless::keepRecord(
+        __real_load_bitmap(path, palette), false, [path] { return std::string(path); },
+        __real_destroy_bitmap, true);
+}
+
+void __wrap_destroy_bitmap(BITMAP* bitmap) {
+    if (headless::recordDestroyed(bitmap, false)) {
+        __real_destroy_bitmap(bitmap);
+    }
+}
+
+SAMPLE* __wrap_load_sample(const char* path) {
+    return headless::keepRecord(
+        __real_load_sample(path), true, [path] { return std::string(path); }, __real_destroy_sample,
+        true);
+}
+
+void __wrap_destroy_sample(SAMPLE* sample) {
+    if (headless::recordDestroyed(sample, true)) {
+        __real_destroy_sample(sample);
+    }
 }
 
 }  // extern "C"

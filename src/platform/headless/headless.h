@@ -1,7 +1,8 @@
-// The game without a display, a sound card or a timer, for the tests and the
-// replay tool: the library's edges are replaced at link time (see the wraps in
-// headless.cpp and resource_ledger.cpp), and this is how the caller scripts
-// and observes them.
+// The headless platform: the game without a display, a sound card or a timer,
+// for the tests and the tools. It is one seam, taken at link time: a build
+// links this folder's library in place of src/platform/system.cpp, and it
+// brings its scripted system file (system.cpp) and its wraps of the library's
+// calls (wraps.cpp) with it. This is how the caller scripts and observes them.
 #pragma once
 
 #include <deque>
@@ -105,13 +106,5 @@ extern Script script;
 // A fresh script and resource ledger; the memory screen, if any, stays until
 // the library shuts down.
 void reset();
-
-// The sound bank's field name for a sample ("laser", "background", ...), or "?".
-const char* sampleName(const SAMPLE* sample);
-
-// Names of the samples started with play_sample, in order, since the last clear.
-std::vector<std::string> startedSamples();
-// Names of the samples stopped with stop_sample, in order, since the last clear.
-std::vector<std::string> stoppedSamples();
 
 }  // namespace headless

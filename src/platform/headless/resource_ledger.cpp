@@ -1,6 +1,4 @@
-#include "resource_ledger.h"
-
-#include <allegro.h>
+#include "platform/headless/resource_ledger.h"
 
 #include <sstream>
 #include <utility>
@@ -42,36 +40,3 @@ std::string unbalancedEntries() {
 }
 
 }  // namespace headless
-
-extern "C" {
-
-BITMAP* __real_load_bitmap(const char*, RGB*);
-void __real_destroy_bitmap(BITMAP*);
-SAMPLE* __real_load_sample(const char*);
-void __real_destroy_sample(SAMPLE*);
-
-BITMAP* __wrap_load_bitmap(const char* path, RGB* palette) {
-    return headless::keepRecord(
-        __real_load_bitmap(path, palette), false, [path] { return std::string(path); },
-        __real_destroy_bitmap, true);
-}
-
-void __wrap_destroy_bitmap(BITMAP* bitmap) {
-    if (headless::recordDestroyed(bitmap, false)) {
-        __real_destroy_bitmap(bitmap);
-    }
-}
-
-SAMPLE* __wrap_load_sample(const char* path) {
-    return headless::keepRecord(
-        __real_load_sample(path), true, [path] { return std::string(path); }, __real_destroy_sample,
-        true);
-}
-
-void __wrap_destroy_sample(SAMPLE* sample) {
-    if (headless::recordDestroyed(sample, true)) {
-        __real_destroy_sample(sample);
-    }
-}
-
-}  // extern "C"
