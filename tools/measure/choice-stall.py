@@ -2,7 +2,8 @@
 """Times the frames of the real game while M is pressed again and again on a
 disk that makes fsync slow: M rewrites the choices file.
 
-    tools/measure/choice-stall.py [--game BINARY] [--presses N] [--no-load]
+    tools/measure/choice-stall.py [--record] [--game BINARY] [--before BINARY]
+                                  [--presses N] [--no-load]
 
 A private Xvfb (640 x 480 x 16) and the game in a scratch copy of data/ under
 /var/tmp, its choices folder there too (on the disk: on a tmpfs fsync costs
@@ -18,7 +19,7 @@ the gaps between pushes (median, longest, how many over 20 ms); for the
 presses, the longest gap that overlaps the 100 ms after a press, and the
 fsyncs on the frame loop's thread and on others. The stretch without presses
 shows what the machine's other work costs the frames. Without --game,
-build/quasarkin.
+build/quasarkin; --before measures another build first, for a comparison.
 """
 import argparse
 import os
@@ -107,7 +108,8 @@ def report(record, calm, presses):
     print(f"  pressing M:      {describe(pressing)}")
     after_press = max(g for g, a, b in pressing
                       if any(a <= p + FROM_A_PRESS_NS and b >= p for p in presses))
-    print(f"  longest gap overlapping the 100 ms after a press: {after_press:.1f} ms")
+    print(f"  longest gap overlapping the 100 ms after a press: {after_press:.1f} ms, "
+          f"goal {GOAL_MS} ms")
     for thread in ("main", "other"):
         times = sorted(ms for t, start, ms in fsyncs
                        if t == thread and presses[0] <= start <= ended)
@@ -117,41 +119,36 @@ def report(record, calm, presses):
     return after_press
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game", default=str(ROOT / "build/quasarkin"))
-    parser.add_argument("--presses", type=int, default=20)
-    parser.add_argument("--no-load", action="store_true", help="no disk load")
-    args = parser.parse_args()
-
+def measure(binary, presses_wanted, with_load):
+    """One run of the game BINARY; prints its report."""
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="quasarkin-stall.", dir="/var/tmp"))
     preload = scratch / "frame_pushes.so"
     subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", preload,
                     ROOT / "tools/measure/frame_pushes.c", "-ldl"], check=True)
-    pushes_file = scratch / "pushes.txt"
-    scene = Scene(scratch, ROOT / "data", pathlib.Path(args.game).resolve())
+    record_file = scratch / "record.txt"
+    scene = Scene(scratch, ROOT / "data", pathlib.Path(binary).resolve())
     server = xservers.start("640x480x16")
     load = []
-    game = screen = None
+    screen = None
     try:
         game = scene.start(scene.workdir("data"), server.display,
                            env={"LD_PRELOAD": str(preload),
-                                "QUASARKIN_MEASURE_OUT": str(pushes_file)})
+                                "QUASARKIN_MEASURE_OUT": str(record_file)})
         screen = Screen(server.display)
         screen.key_down("Return")
         playing = until(lambda: shows_side_panel(screen), 60, game)
         screen.key_up("Return")
         if not playing:
             raise SystemExit("no game started on Enter")
-        if not args.no_load:
+        if with_load:
             load = start_disk_load(scratch)
             time.sleep(1)
         fsyncs = sorted(fsync_times_ms(scratch))
         calm_began = time.monotonic_ns()
-        time.sleep(args.presses * PRESS_EVERY_S)
+        time.sleep(presses_wanted * PRESS_EVERY_S)
         calm = (calm_began, time.monotonic_ns())
         presses = []
-        for _ in range(args.presses):
+        for _ in range(presses_wanted):
             presses.append(time.monotonic_ns())
             screen.key_down("m")
             time.sleep(HELD_S)
@@ -165,13 +162,12 @@ def main():
         game.ended_within(60)
         screen.key_up("q")
         status = game.wait(10)
-        print(f"{args.game}, {args.presses} presses of M, "
-              f"{'no disk load' if args.no_load else 'disk load (dd oflag=sync x3, dd oflag=direct)'}")
+        print(f"{binary}, {presses_wanted} presses of M, "
+              f"{'disk load (dd oflag=sync x3, dd oflag=direct)' if with_load else 'no disk load'}")
         print(f"  a small file's write and fsync there: median {statistics.median(fsyncs):.1f} "
               f"ms, longest {fsyncs[-1]:.1f} ms")
-        longest = report(pushes_file.read_text(), calm, presses)
+        report(record_file.read_text(), calm, presses)
         print(f"  still in play at the end: {in_play}; the game's exit status: {status}")
-        return 0 if longest <= GOAL_MS else 1
     finally:
         stop_disk_load(load)
         if screen is not None:
@@ -179,6 +175,24 @@ def main():
         scene.stop_all()
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    if sys.argv[1:2] == ["--record"]:  # the report also goes into docs/measurements.md, dated
+        record = str(ROOT / "tools/measure/record.py")
+        os.execv(record, [record, __file__, *sys.argv[2:]])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--game", default=str(ROOT / "build/quasarkin"))
+    parser.add_argument("--before", help="another build of the game, measured first")
+    parser.add_argument("--presses", type=int, default=20)
+    parser.add_argument("--no-load", action="store_true", help="no disk load")
+    args = parser.parse_args()
+    load_before = os.getloadavg()[0]
+    for binary in [args.before, args.game] if args.before else [args.game]:
+        measure(binary, args.presses, not args.no_load)
+    print(f"load average (1 min) {load_before:.2f} at the start, {os.getloadavg()[0]:.2f} at "
+          "the end")
+    return 0
 
 
 if __name__ == "__main__":
