@@ -1,5 +1,8 @@
 #include "store/choices_writer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -66,7 +69,14 @@ void keepChoices(const Choices& kept) {
     }
     handOver(writer.handOff, ChoicesToKeep{path, kept});
     if (!writer.thread.joinable()) {
+        // The thread takes no signal, so that none breaks into its write; the
+        // other threads note the ending signals.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
         writer.thread = std::thread(writeWhatIsHandedOver);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 }
 

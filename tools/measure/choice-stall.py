@@ -3,7 +3,7 @@
 disk that makes fsync slow: M rewrites the choices file.
 
     tools/measure/choice-stall.py [--record] [--game BINARY] [--before BINARY]
-                                  [--presses N] [--no-load]
+                                  [--presses N] [--no-load] [--nice N]
 
 A private Xvfb (640 x 480 x 16) and the game in a scratch copy of data/ under
 /var/tmp, its choices folder there too (on the disk: on a tmpfs fsync costs
@@ -55,10 +55,10 @@ def shows_side_panel(screen):
 def start_disk_load(folder):
     """Writers that keep the disk's queue full at little processor cost: three
     that sync every 4 KiB, and one of 4 MiB blocks past the page cache, again
-    and again in a 1 GiB file. Each in a process group of its own."""
+    and again in a 256 MiB file. Each in a process group of its own."""
     commands = [f"dd if=/dev/zero of={folder}/sync-{i} bs=4k count=1000000 oflag=sync "
                 "status=none" for i in range(3)]
-    commands.append(f"while :; do dd if=/dev/zero of={folder}/direct bs=4M count=256 "
+    commands.append(f"while :; do dd if=/dev/zero of={folder}/direct bs=4M count=64 "
                     "oflag=direct status=none; done")
     return [subprocess.Popen(["sh", "-c", command], start_new_session=True)
             for command in commands]
@@ -119,7 +119,7 @@ def report(record, calm, presses):
     return after_press
 
 
-def measure(binary, presses_wanted, with_load):
+def measure(binary, presses_wanted, with_load, niceness):
     """One run of the game BINARY; prints its report."""
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="quasarkin-stall.", dir="/var/tmp"))
     preload = scratch / "frame_pushes.so"
@@ -131,7 +131,10 @@ def measure(binary, presses_wanted, with_load):
     load = []
     screen = None
     try:
-        game = scene.start(scene.workdir("data"), server.display,
+        command = [str(pathlib.Path(binary).resolve())]
+        if niceness:
+            command = ["nice", "-n", str(niceness), *command]
+        game = scene.start(scene.workdir("data"), server.display, command=command,
                            env={"LD_PRELOAD": str(preload),
                                 "QUASARKIN_MEASURE_OUT": str(record_file)})
         screen = Screen(server.display)
@@ -162,12 +165,18 @@ def measure(binary, presses_wanted, with_load):
         game.ended_within(60)
         screen.key_up("q")
         status = game.wait(10)
-        print(f"{binary}, {presses_wanted} presses of M, "
+        print(f"{binary}{f' at nice {niceness}' if niceness else ''}, {presses_wanted} "
+              "presses of M, "
               f"{'disk load (dd oflag=sync x3, dd oflag=direct)' if with_load else 'no disk load'}")
         print(f"  a small file's write and fsync there: median {statistics.median(fsyncs):.1f} "
               f"ms, longest {fsyncs[-1]:.1f} ms")
         report(record_file.read_text(), calm, presses)
-        print(f"  still in play at the end: {in_play}; the game's exit status: {status}")
+        kept = scene.config_home / "quasarkin/choices"
+        mute = next((line.split("=")[1].strip() for line in kept.read_text().splitlines()
+                     if line.replace(" ", "").startswith("mute=")), "none") \
+            if kept.exists() else "no file"
+        print(f"  still in play at the end: {in_play}; the game's exit status: {status}; the "
+              f"file's mute: {mute} (no after an even number of presses seen)")
     finally:
         stop_disk_load(load)
         if screen is not None:
@@ -186,10 +195,13 @@ def main():
     parser.add_argument("--before", help="another build of the game, measured first")
     parser.add_argument("--presses", type=int, default=20)
     parser.add_argument("--no-load", action="store_true", help="no disk load")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="the game's niceness (below 0 as root), so that other work on "
+                             "the machine weighs less on its frames than the disk")
     args = parser.parse_args()
     load_before = os.getloadavg()[0]
     for binary in [args.before, args.game] if args.before else [args.game]:
-        measure(binary, args.presses, not args.no_load)
+        measure(binary, args.presses, not args.no_load, args.nice)
     print(f"load average (1 min) {load_before:.2f} at the start, {os.getloadavg()[0]:.2f} at "
           "the end")
     return 0
