@@ -67,15 +67,6 @@ std::vector<TextLine> splitLines(std::string_view text) {
     }
 }
 
-const ChoiceLine* knownLine(std::string_view name) {
-    for (const ChoiceLine& line : kChoiceLines) {
-        if (name == line.name) {
-            return &line;
-        }
-    }
-    return nullptr;
-}
-
 bool isLetterOrDigit(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -172,6 +163,15 @@ std::string choicesPath(const char* configHome, const char* home) {
     return folder + "/" + kFolderName + "/" + kFileName;
 }
 
+const ChoiceLine* findChoiceLine(std::string_view name) {
+    for (const ChoiceLine& line : kChoiceLines) {
+        if (name == line.name) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
 std::string choiceValues(const ChoiceLine& line) {
     switch (line.form) {
         case ChoiceForm::showMode:
@@ -223,7 +223,7 @@ Choices parseChoices(std::string_view text, std::vector<std::string>& problems) 
     int lineNumber = 0;
     for (const TextLine& textLine : splitLines(text)) {
         ++lineNumber;
-        const ChoiceLine* line = knownLine(textLine.name);
+        const ChoiceLine* line = findChoiceLine(textLine.name);
         if (line == nullptr || takeValue(*line, textLine.value, lineNumber, choices)) {
             continue;
         }

@@ -91,6 +91,8 @@ inline constexpr ChoiceLine kChoiceLines[] = {
     namesLine("pause button", &Choices::pauseButtons, "pad button"),
 };
 
+// The line of that name; none for a name the game does not know.
+const ChoiceLine* findChoiceLine(std::string_view name);
 // What the line may hold, in words: "largest or 1 to 16", "key names".
 std::string choiceValues(const ChoiceLine& line);
 // The line's value in `choices`, as the file has it.
