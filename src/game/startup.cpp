@@ -8,8 +8,8 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
