@@ -6,7 +6,7 @@
 #include "field/geometry.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

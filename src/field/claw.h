@@ -4,8 +4,6 @@
 struct BITMAP;
 struct SpriteLibrary;
 
-constexpr int kClawCount = 3;
-
 struct Claw {
     int x = 0;  // left edge of its box
     int y = 0;

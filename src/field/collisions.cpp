@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
+#include "assets/sound_bank.h"
+#include "field/claw.h"
 #include "field/scoring.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field/wave.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "field/pool.h"
 #include "field/scoring.h"
 #include "field/sprite_loading.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

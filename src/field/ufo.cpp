@@ -6,10 +6,12 @@
 #include <iterator>
 
 #include "assets/asset_manifest.h"
+#include "assets/sound_bank.h"
 #include "field/geometry.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
-#include "game/game_state.h"
+#include "field/starship.h"
+#include "state/game_state.h"
 
 namespace {
 

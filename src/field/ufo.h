@@ -7,7 +7,6 @@
 struct BITMAP;
 struct SpriteLibrary;
 
-constexpr int kUfoCount = 8;
 constexpr int kBulletsPerUfo = 3;
 
 struct Ufo {

@@ -2,10 +2,15 @@
 
 #include <allegro.h>
 
+#include "assets/font_set.h"
 #include "assets/number_text.h"
+#include "assets/sound_bank.h"
+#include "field/claw.h"
 #include "field/collisions.h"
 #include "field/scoring.h"
-#include "game/game_state.h"
+#include "field/starship.h"
+#include "field/ufo.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -2,19 +2,24 @@
 
 #include <allegro.h>
 
+#include "assets/sound_bank.h"
 #include "field/collisions.h"
 #include "field/geometry.h"
 #include "field/scoring.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field/wave.h"
-#include "game/game_state.h"
 #include "game/lives.h"
 #include "game/pause.h"
 #include "platform/display.h"
 #include "platform/endings.h"
+#include "platform/enlargement.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "screens/attract.h"
+#include "screens/backdrop.h"
 #include "screens/side_panel.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 
 namespace {

@@ -1,8 +1,10 @@
 #include "game/lives.h"
 
+#include "assets/font_set.h"
 #include "field/geometry.h"
+#include "field/starship.h"
 #include "field/wave.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

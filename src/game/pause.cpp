@@ -2,9 +2,11 @@
 
 #include <allegro.h>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "field/geometry.h"
-#include "game/game_state.h"
 #include "platform/system.h"
+#include "state/game_state.h"
 
 namespace {
 

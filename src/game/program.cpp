@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/options.h"
 #include "game/startup.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 #include "store/hi_score.h"
 

@@ -8,8 +8,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "field/geometry.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

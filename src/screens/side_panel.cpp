@@ -2,10 +2,12 @@
 
 #include <allegro.h>
 
+#include "assets/font_set.h"
 #include "assets/number_text.h"
 #include "field/geometry.h"
-#include "game/game_state.h"
+#include "field/starship.h"
 #include "platform/system.h"
+#include "state/game_state.h"
 
 namespace {
 

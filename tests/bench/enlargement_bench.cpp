@@ -4,12 +4,13 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include "field/starship.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "headless.h"
 #include "platform/display.h"
 #include "platform/enlargement.h"
+#include "state/game_state.h"
 
 namespace {
 

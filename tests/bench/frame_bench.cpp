@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "field/claw.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "headless.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game_state.h"
+#include "assets/sound_bank.h"
 #include "platform/system.h"
 #include "resource_ledger.h"
+#include "state/game_state.h"
 
 namespace headless {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The layers of src/, as the includes show them: each folder includes only
-from the folders below it, the game's state record is the one part of
-src/game the field and the screens may read, and only the platform
-talks to X, and only its system file to the library's internals.
+from the folders below it, with no exceptions; the game's record (state) is
+the ground floor, which every floor reads and which includes nothing of src/;
+and only the platform talks to X, and only its system file to the library's
+internals.
 
     check_layers.py SRC_DIR
 """
@@ -12,12 +13,13 @@ import sys
 
 # What each folder's files may include from src/, besides their own folder.
 MAY_INCLUDE = {
-    "game": {"screens", "field", "assets", "store", "platform"},
-    "screens": {"field", "assets", "platform", "game/game_state.h"},
-    "field": {"assets", "platform", "game/game_state.h"},
-    "assets": {"platform"},
+    "game": {"screens", "field", "assets", "store", "platform", "state"},
+    "screens": {"field", "assets", "platform", "state"},
+    "field": {"assets", "platform", "state"},
+    "assets": {"platform", "state"},
     "store": set(),
-    "platform": set(),
+    "platform": {"state"},
+    "state": set(),
 }
 # Headers and names that belong to X or to the library's internals, and the
 # only place each may stand.
@@ -32,8 +34,7 @@ def allowed(folder, included):
     top = included.split("/", 1)[0]
     if top == folder or top not in MAY_INCLUDE:
         return True  # its own folder, or no folder of src/ (generated headers)
-    rules = MAY_INCLUDE[folder]
-    return top in rules or included in rules
+    return top in MAY_INCLUDE[folder]
 
 
 def problems(src):

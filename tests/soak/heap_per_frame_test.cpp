@@ -6,10 +6,10 @@
 
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "heap_counter.h"
 #include "screens/attract.h"
 #include "session.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -3,9 +3,14 @@
 #include <climits>
 #include <cstddef>
 
+#include "assets/sprite_library.h"
+#include "field/claw.h"
 #include "field/geometry.h"
 #include "field/scoring.h"
-#include "game/game_state.h"
+#include "field/starship.h"
+#include "field/ufo.h"
+#include "screens/backdrop.h"
+#include "state/game_state.h"
 
 namespace {
 

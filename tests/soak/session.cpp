@@ -3,9 +3,10 @@
 #include <allegro.h>
 
 #include "field/geometry.h"
-#include "game/game_state.h"
+#include "field/starship.h"
 #include "headless.h"
 #include "player.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "invariants.h"
 #include "session.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

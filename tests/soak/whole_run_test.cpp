@@ -9,12 +9,15 @@
 #include <string>
 
 #include "assets/asset_manifest.h"
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
+#include "assets/sprite_library.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "player.h"
 #include "resource_ledger.h"
 #include "session.h"
+#include "state/game_state.h"
 #include "store/hi_score.h"
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include <allegro.h>
 
+#include "field/claw.h"
 #include "field/geometry.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "headless.h"
+#include "state/game_state.h"
 
 void enterPlay(int level) {
     startNewGame();

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "assets/asset_manifest.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "platform/display.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 
 namespace fs = std::filesystem;

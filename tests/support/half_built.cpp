@@ -4,10 +4,13 @@
 
 #include <filesystem>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
+#include "assets/sprite_library.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 

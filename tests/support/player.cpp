@@ -7,7 +7,9 @@
 
 #include "field/geometry.h"
 #include "field/laser_shot.h"
-#include "game/game_state.h"
+#include "field/starship.h"
+#include "field/ufo.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "attract_pages.h"
 #include "drawing.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "screens/attract.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "assets/sound_bank.h"
+#include "field/claw.h"
 #include "field/collisions.h"
 #include "field/geometry.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field_scene.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

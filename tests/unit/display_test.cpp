@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/font_set.h"
+#include "field/starship.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "platform/enlargement.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 
 namespace {

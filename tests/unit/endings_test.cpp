@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "field/starship.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/program.h"
 #include "half_built.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 
 // Last, and its macro None taken back: the test framework has a type of that name.

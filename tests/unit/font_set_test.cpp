@@ -11,9 +11,9 @@
 #include "assets/font_set.h"
 #include "drawing.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "manifest_files.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 

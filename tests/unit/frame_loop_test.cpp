@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "drawing.h"
 #include "field/geometry.h"
 #include "field/scoring.h"
+#include "field/starship.h"
 #include "field_scene.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

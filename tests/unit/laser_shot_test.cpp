@@ -4,10 +4,11 @@
 
 #include <vector>
 
+#include "assets/sound_bank.h"
 #include "field/laser_shot.h"
 #include "field/starship.h"
 #include "fixture.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -1,11 +1,14 @@
 // Lives: the between-lives message and the re-entry event.
 #include <allegro.h>
 
+#include "assets/font_set.h"
 #include "drawing.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field_scene.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "game/lives.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

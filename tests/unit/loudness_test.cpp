@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "assets/sound_bank.h"
+#include "field/starship.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "platform/failure.h"
 #include "player.h"
+#include "state/game_state.h"
 #include "store/choices.h"
 
 namespace {

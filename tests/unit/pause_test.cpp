@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "drawing.h"
+#include "field/claw.h"
 #include "field/geometry.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field_scene.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "screens/backdrop.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/sound_bank.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "player.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

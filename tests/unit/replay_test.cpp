@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "assets/asset_manifest.h"
+#include "assets/font_set.h"
 #include "drawing.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "json_value.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 

@@ -6,13 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "assets/font_set.h"
 #include "assets/number_text.h"
 #include "drawing.h"
 #include "field/geometry.h"
+#include "field/starship.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "screens/side_panel.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

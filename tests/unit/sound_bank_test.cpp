@@ -12,9 +12,9 @@
 #include "assets/asset_manifest.h"
 #include "assets/sound_bank.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "manifest_files.h"
 #include "platform/failure.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/sound_bank.h"
 #include "field/starship.h"
 #include "fixture.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

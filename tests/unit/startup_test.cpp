@@ -12,15 +12,22 @@
 #include <vector>
 
 #include "assets/asset_manifest.h"
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
+#include "assets/sprite_library.h"
 #include "failing_new.h"
+#include "field/claw.h"
 #include "field/geometry.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "fixture.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "half_built.h"
 #include "platform/display.h"
 #include "platform/failure.h"
 #include "platform/timer.h"
+#include "screens/backdrop.h"
+#include "state/game_state.h"
 #include "store/hi_score.h"
 
 namespace fs = std::filesystem;

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "drawing.h"
+#include "field/starship.h"
 #include "field/ufo.h"
 #include "field_scene.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -7,7 +7,7 @@
 #include "drawing.h"
 #include "field/ufo.h"
 #include "field_scene.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "assets/font_set.h"
+#include "assets/sound_bank.h"
 #include "drawing.h"
+#include "field/claw.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "field/wave.h"
 #include "field_scene.h"
 #include "fixture.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

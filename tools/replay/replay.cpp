@@ -16,12 +16,12 @@
 
 #include "field/geometry.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/startup.h"
 #include "headless.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
 #include "replay_log.h"
+#include "state/game_state.h"
 
 namespace {
 

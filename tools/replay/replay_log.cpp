@@ -6,8 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "game/game_state.h"
+#include "field/claw.h"
+#include "field/starship.h"
+#include "field/ufo.h"
 #include "headless.h"
+#include "screens/backdrop.h"
+#include "state/game_state.h"
 
 namespace {
 

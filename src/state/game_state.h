@@ -1,25 +1,33 @@
 // The one record of everything global to the game: loop and mode flags, the
 // progress of the game in play, the fire latch, and every object and asset.
+// It sits on the ground floor, below every layer that reads it, so it only
+// declares the types of what it holds; src/game/game_state.cpp owns them.
 #pragma once
 
 #include <atomic>
 
-#include "assets/font_set.h"
-#include "assets/sound_bank.h"
-#include "assets/sprite_library.h"
-#include "field/claw.h"
-#include "field/starship.h"
-#include "field/ufo.h"
-#include "platform/enlargement.h"
-#include "screens/backdrop.h"
-#include "store/choices.h"
-
 struct BITMAP;
+struct Choices;
+struct Claw;
+struct Enlargement;
+struct FontSet;
+struct HorizonLines;
+struct SoundBank;
+struct SpriteLibrary;
+struct Starfield;
+struct Starship;
+struct Ufo;
 
 constexpr int kWaveUfos = 30;   // UFOs to destroy in every wave
 constexpr int kWaveBonus = 60;  // seconds of bonus at the start of every wave
+constexpr int kUfoCount = 8;
+constexpr int kClawCount = 3;
 
 struct GameState {
+    // Binds the objects below to the ones game_state.cpp owns, each as it was
+    // made: its start value until start-up builds it.
+    GameState();
+
     // Loop and mode.
     bool running = false;
     std::atomic<bool> tick{false};  // raised by the timer thread, cleared by the wait for it
@@ -50,24 +58,24 @@ struct GameState {
 
     // The player's choices: those this run uses (the file's, with the command
     // line's over them), and those the file keeps, where a key's change goes too.
-    Choices choices;
-    Choices keptChoices;
+    Choices& choices;
+    Choices& keptChoices;
     bool soundOn = true;  // false: no sound device, the game plays silently
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;
     BITMAP* pausedPicture = nullptr;  // the frozen frame with "PAUSED" over it, for showing
-    Enlargement enlargement;          // how the back buffer fills the screen
-    SpriteLibrary spriteLibrary;
-    Starship starship;
+    Enlargement& enlargement;         // how the back buffer fills the screen
+    SpriteLibrary& spriteLibrary;
+    Starship& starship;
     BITMAP* livesIcon = nullptr;
     BITMAP* logo = nullptr;
-    Ufo ufos[kUfoCount];
-    Claw claws[kClawCount];
-    SoundBank soundBank;
-    FontSet fontSet;
-    HorizonLines horizonLines;
-    Starfield starfield;
+    Ufo (&ufos)[kUfoCount];
+    Claw (&claws)[kClawCount];
+    SoundBank& soundBank;
+    FontSet& fontSet;
+    HorizonLines& horizonLines;
+    Starfield& starfield;
 };
 
 extern GameState game;
