@@ -259,7 +259,9 @@ std::string rewrittenChoicesText(std::string_view old, const Choices& kept) {
     std::string added;
     for (const ChoiceLine& line : kChoiceLines) {
         std::string value = choiceValue(line, kept);
-        if (value == choiceValue(line, was)) {
+        // The game never changes a binding: one that differs from the file's
+        // was changed there, by the player, since the game read it.
+        if (line.form == ChoiceForm::names || value == choiceValue(line, was)) {
             continue;
         }
         std::string text = std::string(line.name) + " = " + value;

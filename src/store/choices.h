@@ -116,7 +116,8 @@ Choices parseChoices(std::string_view text, std::vector<std::string>& problems);
 std::string choicesText(const Choices& choices);
 // The file's `old` text with the values that differ in `kept` from what it
 // reads as replaced in their lines, and those it lacks added; every other
-// line stays as it stands. A new file's text where `old` holds nothing.
+// line, the bindings' too, stays as it stands. A new file's text where `old`
+// holds nothing.
 std::string rewrittenChoicesText(std::string_view old, const Choices& kept);
 
 // The choices the player's file keeps: the defaults when there is none or it

@@ -189,6 +189,13 @@ TEST(ChoicesText, ARewriteChangesOnlyTheValuesThatChangedAndKeepsEveryOtherLine)
         {"a missing line added", "volume = 80\n", [](Choices& c) { c.muted = true; },
          "volume = 80\nmute = yes\n"},
         {"a comment alone", "# mine\n", [](Choices& c) { c.muted = true; }, "# mine\nmute = yes\n"},
+        // Changed in the file while the game ran: the player's.
+        {"never a binding", kLivedInFile,
+         [](Choices& c) {
+             c.fireKeys.names = {"X"};
+             c.pauseButtons.names = {"North"};
+         },
+         lived},
     };
     for (const Case& c : cases) {
         std::vector<std::string> ignored;
@@ -196,7 +203,12 @@ TEST(ChoicesText, ARewriteChangesOnlyTheValuesThatChangedAndKeepsEveryOtherLine)
         c.change(kept);
         const std::string text = rewrittenChoicesText(c.old, kept);
         EXPECT_EQ(text, c.expected) << c.what;
-        EXPECT_TRUE(parseChoices(text, ignored) == kept) << c.what;
+        const Choices back = parseChoices(text, ignored);
+        for (const ChoiceLine& line : kChoiceLines) {
+            if (line.form != ChoiceForm::names) {
+                EXPECT_EQ(choiceValue(line, back), choiceValue(line, kept)) << c.what;
+            }
+        }
     }
     // Nothing to keep but what the game writes: a new file.
     for (const char* nothing : {"", "\n\n", " \r\n"}) {

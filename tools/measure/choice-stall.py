@@ -3,7 +3,7 @@
 disk that makes fsync slow: M rewrites the choices file.
 
     tools/measure/choice-stall.py [--record] [--game BINARY] [--before BINARY]
-                                  [--presses N] [--no-load] [--nice N]
+                                  [--presses N] [--rounds N] [--no-load] [--nice N]
 
 A private Xvfb (640 x 480 x 16) and the game in a scratch copy of data/ under
 /var/tmp, its choices folder there too (on the disk: on a tmpfs fsync costs
@@ -19,7 +19,8 @@ the gaps between pushes (median, longest, how many over 20 ms); for the
 presses, the longest gap that overlaps the 100 ms after a press, and the
 fsyncs on the frame loop's thread and on others. The stretch without presses
 shows what the machine's other work costs the frames. Without --game,
-build/quasarkin; --before measures another build first, for a comparison.
+build/quasarkin; --before measures another build first, for a comparison,
+and --rounds takes each that many times by turns, with a summary.
 """
 import argparse
 import os
@@ -103,20 +104,24 @@ def report(record, calm, presses):
         else:
             fsyncs.append((fields[1], int(fields[2]), int(fields[3]) / NS_PER_MS))
     ended = presses[-1] + AFTER_LAST_NS
-    print(f"  without presses: {describe(gaps_ms(pushes, *calm))}")
+    quiet = gaps_ms(pushes, *calm)
+    print(f"  without presses: {describe(quiet)}")
     pressing = gaps_ms(pushes, presses[0], ended)
     print(f"  pressing M:      {describe(pressing)}")
     after_press = max(g for g, a, b in pressing
                       if any(a <= p + FROM_A_PRESS_NS and b >= p for p in presses))
     print(f"  longest gap overlapping the 100 ms after a press: {after_press:.1f} ms, "
           f"goal {GOAL_MS} ms")
+    on_frame_thread = 0
     for thread in ("main", "other"):
         times = sorted(ms for t, start, ms in fsyncs
                        if t == thread and presses[0] <= start <= ended)
         longest = f", longest {times[-1]:.1f} ms" if times else ""
         print(f"  fsyncs on the {'frame loop' if thread == 'main' else 'other'} thread"
               f"{'' if thread == 'main' else 's'}: {len(times)}{longest}")
-    return after_press
+        on_frame_thread = len(times) if thread == "main" else on_frame_thread
+    late = [sum(g > GOAL_MS for g, _, _ in gaps) for gaps in (quiet, pressing)]
+    return {"late": late, "after_press": after_press, "fsyncs": on_frame_thread}
 
 
 def measure(binary, presses_wanted, with_load, niceness):
@@ -170,13 +175,14 @@ def measure(binary, presses_wanted, with_load, niceness):
               f"{'disk load (dd oflag=sync x3, dd oflag=direct)' if with_load else 'no disk load'}")
         print(f"  a small file's write and fsync there: median {statistics.median(fsyncs):.1f} "
               f"ms, longest {fsyncs[-1]:.1f} ms")
-        report(record_file.read_text(), calm, presses)
+        figures = report(record_file.read_text(), calm, presses)
         kept = scene.config_home / "quasarkin/choices"
         mute = next((line.split("=")[1].strip() for line in kept.read_text().splitlines()
                      if line.replace(" ", "").startswith("mute=")), "none") \
             if kept.exists() else "no file"
         print(f"  still in play at the end: {in_play}; the game's exit status: {status}; the "
               f"file's mute: {mute} (no after an even number of presses seen)")
+        return figures
     finally:
         stop_disk_load(load)
         if screen is not None:
@@ -194,14 +200,29 @@ def main():
     parser.add_argument("--game", default=str(ROOT / "build/quasarkin"))
     parser.add_argument("--before", help="another build of the game, measured first")
     parser.add_argument("--presses", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="runs of each build, taken by turns, and a summary")
     parser.add_argument("--no-load", action="store_true", help="no disk load")
     parser.add_argument("--nice", type=int, default=0,
                         help="the game's niceness (below 0 as root), so that other work on "
                              "the machine weighs less on its frames than the disk")
     args = parser.parse_args()
     load_before = os.getloadavg()[0]
-    for binary in [args.before, args.game] if args.before else [args.game]:
-        measure(binary, args.presses, not args.no_load, args.nice)
+    builds = [args.before, args.game] if args.before else [args.game]
+    runs = {binary: [] for binary in builds}
+    # Taken by turns, so that the machine's other work weighs on both alike.
+    for _ in range(args.rounds):
+        for binary in builds:
+            runs[binary].append(measure(binary, args.presses, not args.no_load, args.nice))
+    if args.rounds > 1:
+        print(f"over {args.rounds} rounds:")
+        for binary, figures in runs.items():
+            quiet = sum(f["late"][0] for f in figures)
+            pressing = sum(f["late"][1] for f in figures)
+            after = statistics.median(f["after_press"] for f in figures)
+            print(f"  {binary}: frames over {GOAL_MS} ms without presses {quiet}, pressing "
+                  f"{pressing}; longest gap after a press, median {after:.1f} ms; fsyncs on "
+                  f"the frame loop thread {sum(f['fsyncs'] for f in figures)}")
     print(f"load average (1 min) {load_before:.2f} at the start, {os.getloadavg()[0]:.2f} at "
           "the end")
     return 0
