@@ -168,8 +168,11 @@ void pausedFrame() {
 
 void finishFrame() {
     switchScreenOnAltEnter();
-    // A paused game shows its frozen frame with the word over it.
-    showFrame(game.paused ? game.pausedPicture : game.backBuffer, game.enlargement);
+    if (game.paused) {
+        showPausedFrame();
+    } else {
+        showFrame(game.backBuffer, game.enlargement);
+    }
 }
 
 void startNewGame() {

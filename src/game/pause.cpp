@@ -5,27 +5,23 @@
 #include "assets/font_set.h"
 #include "assets/sound_bank.h"
 #include "field/geometry.h"
+#include "platform/display.h"
 #include "platform/system.h"
 #include "state/game_state.h"
 
 namespace {
 
-// A band of black around the word, half a cell wide, so that no star shows
-// through its letters.
-constexpr int kBandPixels = kCellSize / 2;
 constexpr char kPausedText[] = "PAUSED";
+constexpr int kBandX = kPausedX - kPausedBandMargin;
+constexpr int kBandY = kPausedY - kPausedBandMargin;
 
-void composePausedPicture() {
-    BITMAP* picture = game.pausedPicture;
-    blit(game.backBuffer, picture, 0, 0, 0, 0, kScreenWidthPixels, kScreenHeightPixels);
-    const int width = static_cast<int>(sizeof kPausedText - 1) * kCellSize;
-    rectfill(picture, kPausedX - kBandPixels, kPausedY - kBandPixels,
-             kPausedX + width + kBandPixels - 1, kPausedY + kCellSize + kBandPixels - 1,
+void drawPausedWord(BITMAP* target) {
+    rectfill(target, kBandX, kBandY, kBandX + kPausedBandWidth - 1, kBandY + kPausedBandHeight - 1,
              makecol(0, 0, 0));
     FontSet& fonts = game.fontSet;
     BITMAP* sheetBefore = fonts.current;
     fonts.use(fonts.yellow);
-    fonts.drawText(picture, kPausedText, kPausedX, kPausedY);
+    fonts.drawText(target, kPausedText, kPausedX, kPausedY);
     fonts.use(sheetBefore);
 }
 
@@ -33,8 +29,6 @@ void beginPause() {
     game.paused = true;
     game.pausedAtMs = platform::clock();
     game.soundBank.stopAll();
-    // The back buffer keeps the frozen frame; the word goes on a copy.
-    composePausedPicture();
 }
 
 void endPause() {
@@ -48,6 +42,18 @@ void endPause() {
 }
 
 }  // namespace
+
+void showPausedFrame() {
+    // The word stands over the frozen frame only while the frame end shows
+    // it: the pixels under its band are kept aside and put back, so that the
+    // back buffer keeps the frame without a second copy of the whole of it.
+    blit(game.backBuffer, game.pausedBand, kBandX, kBandY, 0, 0, kPausedBandWidth,
+         kPausedBandHeight);
+    drawPausedWord(game.backBuffer);
+    showFrame(game.backBuffer, game.enlargement);
+    blit(game.pausedBand, game.backBuffer, 0, 0, kBandX, kBandY, kPausedBandWidth,
+         kPausedBandHeight);
+}
 
 bool followPauseKeysAndFocus() {
     // A key is pressed when it goes down; held, it presses nothing more.

@@ -15,6 +15,7 @@
 #include "field/geometry.h"
 #include "field/starship.h"
 #include "field/ufo.h"
+#include "game/pause.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/enlargement.h"
@@ -71,8 +72,8 @@ void buildGame() {
             kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.backBuffer != nullptr, kBackBufferFailed);
-    game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
-    require(game.pausedPicture != nullptr, kOutOfMemory);
+    game.pausedBand = create_bitmap(kPausedBandWidth, kPausedBandHeight);
+    require(game.pausedBand != nullptr, kOutOfMemory);
     platform::watchFocusAndPauseKey();
 
     game.spriteLibrary = SpriteLibrary{};
@@ -134,13 +135,13 @@ void shutDown() {
     game.soundBank.shutDown();
     destroy_bitmap(game.livesIcon);
     destroy_bitmap(game.logo);
-    destroy_bitmap(game.pausedPicture);
+    destroy_bitmap(game.pausedBand);
     destroy_bitmap(game.backBuffer);
     platform::stopWatchingFocusAndPauseKey();
     closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
-    game.pausedPicture = nullptr;
+    game.pausedBand = nullptr;
     game.backBuffer = nullptr;
     remove_joystick();
     allegro_exit();

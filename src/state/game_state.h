@@ -64,8 +64,8 @@ struct GameState {
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;
-    BITMAP* pausedPicture = nullptr;  // the frozen frame with "PAUSED" over it, for showing
-    Enlargement& enlargement;         // how the back buffer fills the screen
+    BITMAP* pausedBand = nullptr;  // the frozen frame under "PAUSED" while the word is shown
+    Enlargement& enlargement;      // how the back buffer fills the screen
     SpriteLibrary& spriteLibrary;
     Starship& starship;
     BITMAP* livesIcon = nullptr;

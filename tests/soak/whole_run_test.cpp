@@ -28,7 +28,7 @@ constexpr int kMostFramesToQuit = 1000;  // a ship's explosion and its message
 
 // Everything start-up gave the game to hold, the screen included.
 std::set<const void*> resourcesHeld() {
-    std::set<const void*> held = {screen, game.backBuffer, game.pausedPicture, game.livesIcon,
+    std::set<const void*> held = {screen, game.backBuffer, game.pausedBand, game.livesIcon,
                                   game.logo};
     const FontSet& fonts = game.fontSet;
     held.insert({fonts.plain, fonts.red, fonts.blue, fonts.green, fonts.yellow, fonts.other});

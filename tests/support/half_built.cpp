@@ -37,7 +37,7 @@ void discardHalfBuiltGame() {
     game.spriteLibrary = SpriteLibrary{};
     destroyIfLoaded(game.livesIcon);
     destroyIfLoaded(game.logo);
-    destroyIfLoaded(game.pausedPicture);
+    destroyIfLoaded(game.pausedBand);
     destroyIfLoaded(game.backBuffer);
     FontSet& fonts = game.fontSet;
     for (BITMAP** sheet :

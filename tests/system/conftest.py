@@ -150,12 +150,22 @@ class Player:
     def started(self, seconds=60):
         return self.window_shown(seconds) and self.first_frame_shown(seconds)
 
+    def picture(self):
+        """The game's 640 x 480 picture in a capture of the whole screen,
+        where it fills the screen full screen: enlarged by the largest whole
+        number that fits, centred."""
+        shown = self.screen.capture()
+        width, height = self.reader.g["screen_width"], self.reader.g["screen_height"]
+        scale = max(1, min(shown.shape[1] // width, shown.shape[0] // height))
+        top, left = (shown.shape[0] - scale * height) // 2, (shown.shape[1] - scale * width) // 2
+        return shown[top:top + scale * height:scale, left:left + scale * width:scale]
+
     def start_a_game(self, shown=None, seconds=60, pace=0.05):
         """Holds Enter until SHOWN answers (by default: until the ship stands
         on its row, a game in play); its first true answer, or its last. A tap
         could fall between two frames, so Enter is held."""
         if shown is None:
-            shown = lambda: self.reader.ship_x(self.screen.capture()) >= 0  # noqa: E731
+            shown = lambda: self.reader.ship_x(self.picture()) >= 0  # noqa: E731
         self.screen.key_down("Return")
         seen = until(shown, seconds, self.game, pace)
         self.screen.key_up("Return")
