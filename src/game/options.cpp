@@ -1,5 +1,6 @@
 #include "game/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,17 +13,32 @@ namespace {
 
 constexpr int kBadCommandLineStatus = 2;
 
+// An option that takes a whole number within the range of the kept choice of
+// the same name.
 struct NumberOption {
     const char* name;
     std::optional<int> Options::*field;
-    int lowest;
-    int highest;
+    const char* choice;
+    const char* help;  // for --help, before the range
 };
 
 constexpr NumberOption kNumberOptions[] = {
-    {"--scale", &Options::scale, 1, kLargestScale},
-    {"--volume", &Options::volume, 0, kLoudestVolume},
+    {"--scale", &Options::scale, "scale", "in a window, each game pixel N by N screen pixels"},
+    {"--volume", &Options::volume, "volume", "sound volume"},
 };
+
+const ChoiceLine& choiceOf(const NumberOption& number) {
+    return *findChoiceLine(number.choice);
+}
+
+// Where the second column of --help's options and of its choices begins.
+constexpr std::size_t kOptionsColumn = 17;
+constexpr std::size_t kChoicesColumn = 36;
+
+std::string helpLine(std::string left, const std::string& right, std::size_t column) {
+    left.resize(std::max(left.size() + 1, column), ' ');
+    return left + right + "\n";
+}
 
 struct FlagOption {
     const char* name;
@@ -70,11 +86,12 @@ Options parseOptions(int argc, const char* const* argv) {
                 options.error = std::string(name) + " needs a number";
                 break;
             }
-            options.*number.field = wholeNumberWithin(value, number.lowest, number.highest);
+            const ChoiceLine& choice = choiceOf(number);
+            options.*number.field = wholeNumberWithin(value, choice.lowest, choice.highest);
             if (!(options.*number.field)) {
                 options.error = std::string(name) + " takes a whole number from " +
-                                std::to_string(number.lowest) + " to " +
-                                std::to_string(number.highest) + ", not \"" + std::string(value) +
+                                std::to_string(choice.lowest) + " to " +
+                                std::to_string(choice.highest) + ", not \"" + std::string(value) +
                                 "\"";
             }
         }
@@ -98,26 +115,46 @@ Choices choicesForRun(const Choices& kept, const Options& options) {
     return run;
 }
 
-const char* usageText() {
-    return "Usage: quasarkin [OPTION]...\n"
-           "Shoot the UFOs that dive from the horizon, catch the claws, clear waves of 30.\n"
-           "\n"
-           "  --fullscreen   full screen on one monitor (the usual)\n"
-           "  --window       in a window, as large as fits the monitor\n"
-           "  --scale N      in a window, each game pixel N by N screen pixels (1 to 16)\n"
-           "  --volume N     sound volume from 0 to 100 (the usual 100)\n"
-           "  --mute         start with the sound muted\n"
-           "  --nosound      play without a sound device\n"
-           "  --help         show this help and end\n"
-           "  --version      show the version and end\n"
-           "\n"
-           "Keys: Left and Right steer, left Ctrl fires, Enter starts a game, P or Pause\n"
-           "pauses, M mutes, Alt+Enter switches window and full screen, Q or X quits.\n"
-           "A joystick steers with its stick, fires with button 0 and starts with it too.\n"
-           "\n"
-           "Window or full screen, scale, volume and mute are kept in\n"
-           "$XDG_CONFIG_HOME/quasarkin/choices (else ~/.config/quasarkin/choices);\n"
-           "the options above override them for one run.\n";
+std::string usageText() {
+    std::string text =
+        "Usage: quasarkin [OPTION]...\n"
+        "Shoot the UFOs that dive from the horizon, catch the claws, clear waves of 30.\n"
+        "\n"
+        "  --fullscreen   full screen on one monitor (the usual)\n"
+        "  --window       in a window, as large as fits the monitor\n";
+    for (const NumberOption& number : kNumberOptions) {
+        const ChoiceLine& choice = choiceOf(number);
+        text += helpLine(std::string("  ") + number.name + " N",
+                         std::string(number.help) + " (" + std::to_string(choice.lowest) + " to " +
+                             std::to_string(choice.highest) + ")",
+                         kOptionsColumn);
+    }
+    text +=
+        "  --mute         start with the sound muted\n"
+        "  --nosound      play without a sound device\n"
+        "  --help         show this help and end\n"
+        "  --version      show the version and end\n"
+        "\n"
+        "Keys: Left and Right steer, left Ctrl fires, Enter starts a game, P or Pause\n"
+        "pauses, M mutes, Alt+Enter switches window and full screen, Q or X quits.\n"
+        "A joystick steers with its stick, fires with button 0 and starts with it too.\n"
+        "\n"
+        "Kept in $XDG_CONFIG_HOME/quasarkin/choices (else ~/.config/quasarkin/choices),\n"
+        "one \"name = value\" line each, the usual value in brackets; the options above\n"
+        "override them for one run, M and Alt+Enter change them:\n";
+    const Choices usual;
+    for (const ChoiceLine& line : kChoiceLines) {
+        text += helpLine(std::string("  ") + line.name + " = " + choiceValues(line),
+                         "(" + choiceValue(line, usual) + ")", kChoicesColumn);
+    }
+    text +=
+        "Several names go between spaces: \"fire = LeftControl Space\". Key names: A to Z,\n"
+        "0 to 9, F1 to F12, Keypad0 to Keypad9, Space, Enter, Tab, Backspace, Insert,\n"
+        "Delete, Home, End, PageUp, PageDown, Left, Right, Up, Down, LeftControl,\n"
+        "RightControl, LeftShift, RightShift, Alt, AltGr, Pause. Pad button names:\n"
+        "South, East, North, West, LeftShoulder, RightShoulder, LeftTrigger,\n"
+        "RightTrigger, Select, Start, Mode, LeftStick, RightStick.\n";
+    return text;
 }
 
 std::string versionText() {
@@ -130,7 +167,7 @@ std::optional<int> answerWithoutPlaying(const Options& options) {
         return kBadCommandLineStatus;
     }
     if (options.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (options.version) {

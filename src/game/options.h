@@ -23,8 +23,8 @@ Options parseOptions(int argc, const char* const* argv);
 // The choices for this run: the kept ones with the command line's over them.
 Choices choicesForRun(const Choices& kept, const Options& options);
 
-// What --help prints.
-const char* usageText();
+// What --help prints: the options, the keys and the kept choices.
+std::string usageText();
 // What --version prints.
 std::string versionText();
 

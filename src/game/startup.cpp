@@ -47,9 +47,10 @@ BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
 namespace {
 
 // What a lost X server leaves to keep: the best score, as far as the frame in
-// progress has counted it.
+// progress has counted it, and the choices the keys have changed.
 void keepBestScore() {
     writeHiScore(game.hiScore);
+    waitForKeptChoices();
 }
 
 void buildGame() {

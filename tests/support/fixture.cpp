@@ -15,6 +15,7 @@
 #include "game/startup.h"
 #include "platform/display.h"
 #include "state/game_state.h"
+#include "store/choices.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,8 @@ void GameTest::TearDown() {
     if (started) {
         stopGame();
     }
+    // Choices a key kept are written by a thread of their own, into the scratch directory.
+    finishKeepingChoices();
     if (libraryInstalled) {
         allegro_exit();
         libraryInstalled = false;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "field/starship.h"
 #include "fixture.h"
@@ -17,6 +18,7 @@
 #include "platform/endings.h"
 #include "platform/failure.h"
 #include "state/game_state.h"
+#include "store/choices.h"
 
 // Last, and its macro None taken back: the test framework has a type of that name.
 #include <X11/Xlib.h>
@@ -82,16 +84,26 @@ TEST_F(EndingsTest, ASignalInThePlayFrameEndsTheLoopWhenThatFrameIsComplete) {
 }
 
 // The whole program as after Q: shutdown, then the best score written, with
-// the game in play beating the stored one, and 128 plus the signal's number.
+// the game in play beating the stored one, and 128 plus the signal's number;
+// M, pressed in the first frame, is in the choices file, and the writer's
+// thread is gone.
 TEST_F(EndingsTest, EverySignalToEndKeepsTheBestScoreAndGivesItsStatus) {
     key[KEY_ENTER] = 1;  // a game from the first frame on; its play frames poll from the second
+    key[KEY_M] = 1;
+    const std::string choices = configHome + "/quasarkin/choices";
+    bool muted = false;
     for (int number : kEndingSignals) {
         SCOPED_TRACE(strsignal(number));
         std::ofstream("hi.dat") << "-50";  // below the new game's 0
         signalAtPoll(number, 2);
         resetGameState();
+        const auto threads = std::distance(fs::directory_iterator("/proc/self/task"), {});
 
         EXPECT_EQ(runProgram(0, nullptr), 128 + number);
+        muted = !muted;
+        std::vector<std::string> problems;
+        EXPECT_EQ(parseChoices(fileText(choices.c_str()), problems).muted, muted);
+        EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/task"), {}), threads);
         EXPECT_EQ(fileText("hi.dat"), "0");
         EXPECT_FALSE(fs::exists("hi.dat.new"));
         EXPECT_EQ(game.backBuffer, nullptr);  // shut down in order
@@ -152,14 +164,23 @@ XIOErrorHandler installedDisplayLostHandler() {
     return handler;
 }
 
-TEST_F(EndingsTest, ALostXServerEndsTheGameAtOnceWithTheBestScoreKept) {
+TEST_F(EndingsTest, ALostXServerEndsTheGameAtOnceWithTheBestScoreAndTheChoicesKept) {
     std::ofstream("hi.dat") << "100";
     startGame();
     game.hiScore = 2500;
+    game.keptChoices.muted = true;
     XIOErrorHandler handler = installedDisplayLostHandler();
     ASSERT_NE(handler, nullptr);
-    EXPECT_EXIT(handler(nullptr), ::testing::ExitedWithCode(1), "X server was lost");
+    // M pressed in the frame the server went away in: the writer's thread has
+    // the choices, and the ending waits for it.
+    EXPECT_EXIT(
+        {
+            keepChoices(game.keptChoices);
+            handler(nullptr);
+        },
+        ::testing::ExitedWithCode(1), "X server was lost");
     EXPECT_EQ(fileText("hi.dat"), "2500");
+    EXPECT_TRUE(readChoices().muted);
 }
 
 TEST_F(EndingsTest, ALostXServerDuringStartUpEndsItWithTheHiScoreFileAlone) {

@@ -102,6 +102,20 @@ TEST(Options, HelpAndVersionAreAnsweredWithoutPlaying) {
                               "--nosound", "--version", "Pause", "Alt+Enter", "M mutes"}) {
         EXPECT_NE(std::string(usageText()).find(named), std::string::npos) << named;
     }
+    // The ranges and the kept choices, each with its usual value, as the file reads them.
+    const std::string usage = usageText();
+    EXPECT_NE(usage.find("(1 to " + std::to_string(kLargestScale) + ")"), std::string::npos);
+    EXPECT_NE(usage.find("(0 to " + std::to_string(kLoudestVolume) + ")"), std::string::npos);
+    for (const ChoiceLine& line : kChoiceLines) {
+        const std::string shown = std::string("  ") + line.name + " = " + choiceValues(line);
+        const std::size_t at = usage.find(shown + " ");
+        ASSERT_NE(at, std::string::npos) << shown;
+        const std::string usual = "(" + choiceValue(line, Choices{}) + ")\n";
+        EXPECT_EQ(usage.find(usual, at), usage.find('(', at + shown.size())) << shown;
+    }
+    for (const char* named : {"fire = LeftControl Space", "Keypad0", "AltGr", "LeftShoulder"}) {
+        EXPECT_NE(usage.find(named), std::string::npos) << named;
+    }
     EXPECT_EQ(versionText().rfind("quasarkin 1.", 0), 0u) << versionText();
 }
 
