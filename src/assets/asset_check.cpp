@@ -89,14 +89,15 @@ bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        noteUnloadableFile(path, missing ? FileProblem::missing : FileProblem::unreadable,
-                           missing ? 0 : errno);
+        platform::noteUnloadableFile(
+            path, missing ? platform::FileProblem::missing : platform::FileProblem::unreadable,
+            missing ? 0 : errno);
         return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        noteUnloadableFile(path, FileProblem::notAFile);
+        platform::noteUnloadableFile(path, platform::FileProblem::notAFile);
         return false;
     }
     fileSize = static_cast<std::uint64_t>(info.st_size);
@@ -105,7 +106,8 @@ bool readHead(const char* path, std::string& head, std::uint64_t& fileSize) {
     while (filled < head.size()) {
         ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
         if (got <= 0) {
-            noteUnloadableFile(path, FileProblem::unreadable, got < 0 ? errno : 0);
+            platform::noteUnloadableFile(path, platform::FileProblem::unreadable,
+                                         got < 0 ? errno : 0);
             ::close(fd);
             return false;
         }
@@ -195,12 +197,12 @@ BITMAP* loadCheckedBitmap(const char* path, int minWidth, int minHeight) {
         return nullptr;
     }
     if (!bitmapFileIsUsable(head, fileSize, minWidth, minHeight)) {
-        noteUnloadableFile(path, FileProblem::damagedPicture);
+        platform::noteUnloadableFile(path, platform::FileProblem::damagedPicture);
         return nullptr;
     }
     BITMAP* bitmap = load_bitmap(path, nullptr);
     if (bitmap == nullptr) {
-        noteUnloadableFile(path, FileProblem::refusedByLibrary);
+        platform::noteUnloadableFile(path, platform::FileProblem::refusedByLibrary);
     }
     return bitmap;
 }
@@ -212,12 +214,12 @@ SAMPLE* loadCheckedSample(const char* path) {
         return nullptr;
     }
     if (!sampleFileIsUsable(head, fileSize)) {
-        noteUnloadableFile(path, FileProblem::damagedSound);
+        platform::noteUnloadableFile(path, platform::FileProblem::damagedSound);
         return nullptr;
     }
     SAMPLE* sample = load_sample(path);
     if (sample == nullptr) {
-        noteUnloadableFile(path, FileProblem::refusedByLibrary);
+        platform::noteUnloadableFile(path, platform::FileProblem::refusedByLibrary);
     }
     return sample;
 }

@@ -70,7 +70,7 @@ void FontSet::startUp() {
     for (const SheetFile& sheet : kSheetFiles) {
         this->*sheet.field = loadCheckedBitmap(sheet.path, kSheetWidth, kSheetHeight);
         if (this->*sheet.field == nullptr) {
-            throw kGraphicMissing;
+            throw platform::kGraphicMissing;
         }
     }
     current = plain;

@@ -66,12 +66,12 @@ void SoundBank::startUp(bool withDevice) {
     for (const SampleEntry& sample : kSamples) {
         this->*sample.field = loadCheckedSample(sample.file);
         if (this->*sample.field == nullptr) {
-            throw kSoundMissing;
+            throw platform::kSoundMissing;
         }
     }
     backgroundPlaying = false;
-    if (withDevice && !openSoundDevice(kDigitalVoices)) {
-        throw kSoundMissing;
+    if (withDevice && !platform::openSoundDevice(kDigitalVoices)) {
+        throw platform::kSoundMissing;
     }
     mixerVolumeSet = -1;
     setLoudness(kFullPercent, false);
@@ -84,7 +84,7 @@ void SoundBank::shutDown() {
         destroy_sample(sample);
         sample = nullptr;
     }
-    closeSoundDevice();
+    platform::closeSoundDevice();
 }
 
 void SoundBank::setLoudness(int percent, bool muted) {

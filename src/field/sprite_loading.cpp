@@ -11,7 +11,7 @@ void loadSpriteGroup(SpriteLibrary& library, const char* const* paths, BITMAP** 
         complete = complete && bitmaps[i] != nullptr;
     }
     if (!complete) {
-        throw kGraphicMissing;
+        throw platform::kGraphicMissing;
     }
 }
 

@@ -25,13 +25,13 @@
 namespace {
 
 bool exitKeyDown() {
-    return key[KEY_Q] || key[KEY_X] || closeButtonPressed();
+    return key[KEY_Q] || key[KEY_X] || platform::closeButtonPressed();
 }
 
 bool reopenScreen() {
-    return openDisplay(kScreenWidthPixels, kScreenHeightPixels,
-                       game.choices.show == ShowMode::fullScreen, game.choices.scale,
-                       game.enlargement);
+    return platform::openDisplay(kScreenWidthPixels, kScreenHeightPixels,
+                                 game.choices.show == ShowMode::fullScreen, game.choices.scale,
+                                 game.enlargement);
 }
 
 ShowMode otherShowMode(ShowMode mode) {
@@ -93,7 +93,7 @@ void commonTail() {
 }  // namespace
 
 void runFrameLoop() {
-    while (game.running && endingSignal() == 0) {
+    while (game.running && platform::endingSignal() == 0) {
         runFramePass();
     }
 }
@@ -127,7 +127,7 @@ void attractFrame() {
         startNewGame();
     }
     drawAttractScreen();  // stops the background loop and clears first
-    pollInput();
+    platform::pollInput();
     game.running = !exitKeyDown();
     game.attractCounter = (game.attractCounter + 1) % kAttractFrames;
 }
@@ -142,7 +142,7 @@ void betweenLivesFrame() {
 void playFrame() {
     BITMAP* target = game.backBuffer;
     clear_bitmap(target);
-    pollInput();
+    platform::pollInput();
     game.running = !exitKeyDown();
     if (game.running) {
         steerAndFire();
@@ -162,7 +162,7 @@ void playFrame() {
 }
 
 void pausedFrame() {
-    pollInput();
+    platform::pollInput();
     game.running = !exitKeyDown();
 }
 
@@ -171,7 +171,7 @@ void finishFrame() {
     if (game.paused) {
         showPausedFrame();
     } else {
-        showFrame(game.backBuffer, game.enlargement);
+        platform::showFrame(game.backBuffer, game.enlargement);
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 struct Held {
     Choices choices;
     Choices keptChoices;
-    Enlargement enlargement;
+    platform::Enlargement enlargement;
     SpriteLibrary spriteLibrary;
     Starship starship;
     Ufo ufos[kUfoCount];

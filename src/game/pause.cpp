@@ -50,7 +50,7 @@ void showPausedFrame() {
     blit(game.backBuffer, game.pausedBand, kBandX, kBandY, 0, 0, kPausedBandWidth,
          kPausedBandHeight);
     drawPausedWord(game.backBuffer);
-    showFrame(game.backBuffer, game.enlargement);
+    platform::showFrame(game.backBuffer, game.enlargement);
     blit(game.pausedBand, game.backBuffer, 0, 0, kBandX, kBandY, kPausedBandWidth,
          kPausedBandHeight);
 }

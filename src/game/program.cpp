@@ -25,9 +25,9 @@ int runProgram(int argc, const char* const* argv) {
         shutDown();
         writeHiScore(game.hiScore);
         finishKeepingChoices();
-        return endedRunStatus();
+        return platform::endedRunStatus();
     } catch (int code) {
-        reportStartupFailure(code);
-        return code == kSignalDuringStartUp ? endedRunStatus() : 1;
+        platform::reportStartupFailure(code);
+        return code == platform::kSignalDuringStartUp ? platform::endedRunStatus() : 1;
     }
 }

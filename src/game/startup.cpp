@@ -38,7 +38,7 @@ void require(bool ok, int code) {
 
 BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
     BITMAP* bitmap = loadCheckedBitmap(path, minWidth, minHeight);
-    require(bitmap != nullptr, kGraphicMissing);
+    require(bitmap != nullptr, platform::kGraphicMissing);
     return bitmap;
 }
 
@@ -54,26 +54,26 @@ void keepBestScore() {
 }
 
 void buildGame() {
-    takeOverEndings();
+    platform::takeOverEndings();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    require(platform::libraryIsBuiltForRelease(), kWrongLibraryRelease);
+    require(platform::libraryIsBuiltForRelease(), platform::kWrongLibraryRelease);
     const bool libraryStarted = allegro_init() == 0;
-    endingSignalsAfterLibraryStart();
-    require(libraryStarted, kLibraryFailed);
-    set_color_depth(kPictureDepth);
+    platform::endingSignalsAfterLibraryStart();
+    require(libraryStarted, platform::kLibraryFailed);
+    set_color_depth(platform::kPictureDepth);
     set_color_conversion(COLORCONV_24_TO_16);
     set_window_title("Quasarkin");
-    require(install_keyboard() == 0, kKeyboardFailed);
+    require(install_keyboard() == 0, platform::kKeyboardFailed);
     install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
-    require(install_timer() == 0, kTimerFailed);
-    require(openDisplay(kScreenWidthPixels, kScreenHeightPixels,
-                        game.choices.show == ShowMode::fullScreen, game.choices.scale,
-                        game.enlargement),
-            kScreenFailed);
+    require(install_timer() == 0, platform::kTimerFailed);
+    require(platform::openDisplay(kScreenWidthPixels, kScreenHeightPixels,
+                                  game.choices.show == ShowMode::fullScreen, game.choices.scale,
+                                  game.enlargement),
+            platform::kScreenFailed);
     game.backBuffer = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
-    require(game.backBuffer != nullptr, kBackBufferFailed);
+    require(game.backBuffer != nullptr, platform::kBackBufferFailed);
     game.pausedBand = create_bitmap(kPausedBandWidth, kPausedBandHeight);
-    require(game.pausedBand != nullptr, kOutOfMemory);
+    require(game.pausedBand != nullptr, platform::kOutOfMemory);
     platform::watchFocusAndPauseKey();
 
     game.spriteLibrary = SpriteLibrary{};
@@ -103,25 +103,25 @@ void buildGame() {
     game.hiScore = readHiScore(game.hiScore);
     platform::returnFreeMemory();
 
-    require(startTicks(game.tick, kFramesPerSecond), kTimerTickFailed);
+    require(platform::startTicks(game.tick, kFramesPerSecond), platform::kTimerTickFailed);
     // Ended before the game ran, it has no score to keep: "hi.dat" stays as it was.
-    require(endingSignal() == 0, kSignalDuringStartUp);
+    require(platform::endingSignal() == 0, platform::kSignalDuringStartUp);
 }
 
 }  // namespace
 
 void startUp() {
-    clearFailureNote();
+    platform::clearFailureNote();
     try {
         buildGame();
     } catch (const std::bad_alloc&) {
-        throw kOutOfMemory;
+        throw platform::kOutOfMemory;
     }
-    keepScoreIfDisplayLost(keepBestScore);
+    platform::keepScoreIfDisplayLost(keepBestScore);
 }
 
 void shutDown() {
-    stopTicks();
+    platform::stopTicks();
     game.starship.shutDown(game.spriteLibrary);
     for (Ufo& ufo : game.ufos) {
         ufo.shutDown(game.spriteLibrary);
@@ -138,7 +138,7 @@ void shutDown() {
     destroy_bitmap(game.pausedBand);
     destroy_bitmap(game.backBuffer);
     platform::stopWatchingFocusAndPauseKey();
-    closeDisplay(game.enlargement);
+    platform::closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
     game.pausedBand = nullptr;

@@ -6,6 +6,8 @@
 #include "platform/monitors.h"
 #include "platform/system.h"
 
+namespace platform {
+
 namespace {
 
 // The desktop's own depth wherever the enlargement can write it, so that the
@@ -99,3 +101,5 @@ void showFrame(BITMAP* picture, Enlargement& plan) {
 void closeDisplay(Enlargement& plan) {
     plan = Enlargement{};
 }
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 
 struct BITMAP;
 
+namespace platform {
+
 // The depth of the picture and of every bitmap the game makes or loads.
 constexpr int kPictureDepth = 16;
 
@@ -27,3 +29,5 @@ bool openDisplay(int pictureWidth, int pictureHeight, bool fullScreen, int scale
 void showFrame(BITMAP* picture, Enlargement& plan);
 // Gives back what showing the frames holds.
 void closeDisplay(Enlargement& plan);
+
+}  // namespace platform

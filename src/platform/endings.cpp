@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace platform {
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
@@ -102,3 +104,5 @@ int endedRunStatus() {
     int number = firstSignal.load();
     return number == 0 ? 0 : kSignalStatusBase + number;
 }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 // X server ends the program at once, keeping the best score when there is one.
 #pragma once
 
+namespace platform {
+
 // The first step of start-up: forgets any earlier run's signal, takes the
 // ending signals and the loss of the X server over, and holds the signals back
 // until endingSignalsAfterLibraryStart. The library installs its own handlers
@@ -22,3 +24,5 @@ int endingSignal();
 // The exit status of a run that ended in order: 0 after Q or X, 128 plus the
 // signal's number after a signal.
 int endedRunStatus();
+
+}  // namespace platform

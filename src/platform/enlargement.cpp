@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace platform {
+
 namespace {
 
 constexpr int kColourCount = 65536;
@@ -152,3 +154,5 @@ ScreenArea enlarge(Enlargement& plan, BITMAP* picture, BITMAP* target) {
     return ScreenArea{plan.left + leftmost * scale, plan.top + firstRow * scale,
                       (rightmost - leftmost + 1) * scale, (lastRow - firstRow + 1) * scale};
 }
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 
 struct BITMAP;
 
+namespace platform {
+
 // A rectangle of the screen, in screen pixels from its top left corner (of the
 // X screen, for the monitors); empty when width or height is 0.
 struct ScreenArea {
@@ -42,3 +44,5 @@ Enlargement planEnlargement(int pictureWidth, int pictureHeight, BITMAP* target)
 // Writes the picture, enlarged, into the target (only what changed since the
 // last call, where the plan keeps a copy); returns the area of the target written.
 ScreenArea enlarge(Enlargement& plan, BITMAP* picture, BITMAP* target);
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace platform {
+
 namespace {
 
 struct FailureText {
@@ -146,3 +148,5 @@ void reportStartupFailure(int code) {
     }
     allegro_exit();
 }
+
+}  // namespace platform

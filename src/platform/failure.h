@@ -2,6 +2,8 @@
 // handler in runProgram() (src/game/program.cpp).
 #pragma once
 
+namespace platform {
+
 constexpr int kGraphicMissing = 40;
 constexpr int kSoundMissing = 15;
 constexpr int kLibraryFailed = 60;
@@ -41,3 +43,5 @@ const char* failureMessage(int code);
 
 // Leaves the graphics mode, shows the code's message and shuts the library down.
 void reportStartupFailure(int code);
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 
 #include "platform/system.h"
 
+namespace platform {
+
 namespace {
 
 // Raised from the library's X thread, read by the frame.
@@ -30,3 +32,5 @@ void listenForCloseButton() {
 bool closeButtonPressed() {
     return closePressed;
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 // window's close button, which asks what Q asks.
 #pragma once
 
+namespace platform {
+
 // Brings the library's key and joy arrays up to date: the key events that
 // have reached the display so far, and the joystick's state.
 void pollInput();
@@ -10,3 +12,5 @@ void pollInput();
 void listenForCloseButton();
 // Whether the close button has been pressed since the game started.
 bool closeButtonPressed();
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 bool holds(const ScreenArea& rect, int x, int y) {
@@ -51,3 +53,5 @@ ScreenArea centredIn(const ScreenArea& area, int width, int height) {
     return ScreenArea{area.x + std::max(0, (area.width - width) / 2),
                       area.y + std::max(0, (area.height - height) / 2), width, height};
 }
+
+}  // namespace platform

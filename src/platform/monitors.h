@@ -7,6 +7,8 @@
 
 #include "platform/enlargement.h"
 
+namespace platform {
+
 // What the X server and its window manager tell of the desktop, in pixels of
 // the X screen.
 struct Desktop {
@@ -33,3 +35,5 @@ ScreenArea workAreaOn(const ScreenArea& monitor, const ScreenArea& workArea);
 int windowScale(const ScreenArea& area, int pictureWidth, int pictureHeight, int asked);
 // The rectangle of that size centred in the area (at its corner where it does not fit).
 ScreenArea centredIn(const ScreenArea& area, int width, int height);
+
+}  // namespace platform

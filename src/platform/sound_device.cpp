@@ -5,6 +5,8 @@
 #include "platform/failure.h"
 #include "platform/system.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kMidiVoices = 1;
@@ -31,3 +33,5 @@ bool openSoundDevice(int digitalVoices) {
 void closeSoundDevice() {
     remove_sound();
 }
+
+}  // namespace platform

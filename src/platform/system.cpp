@@ -27,6 +27,8 @@ static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4 && ALLEGRO_WIP_VE
 // end with: exported but declared in none of its headers.
 extern "C" void _xwin_update_screen(int x, int y, int width, int height);
 
+namespace platform {
+
 namespace {
 
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
@@ -91,8 +93,6 @@ bool screenOnX11() {
 }
 
 }  // namespace
-
-namespace platform {
 
 bool libraryIsBuiltForRelease() {
     return libraryIsBuiltForRelease(allegro_id);

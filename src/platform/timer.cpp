@@ -4,6 +4,8 @@
 
 #include "platform/system.h"
 
+namespace platform {
+
 namespace {
 
 // Read by the timer thread; set before the timer starts.
@@ -26,3 +28,5 @@ bool startTicks(std::atomic<bool>& tick, int perSecond) {
 void stopTicks() {
     remove_int(onTimerTick);
 }
+
+}  // namespace platform

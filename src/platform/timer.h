@@ -4,9 +4,13 @@
 
 #include <atomic>
 
+namespace platform {
+
 // Starts raising `tick` `perSecond` times a second; false when the
 // library has no timer slot free.
 bool startTicks(std::atomic<bool>& tick, int perSecond);
 void stopTicks();
 // The timer's callback, on the library's timer thread: it only raises the tick.
 void onTimerTick();
+
+}  // namespace platform

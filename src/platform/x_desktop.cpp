@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 // EWMH's values of the client message that changes a window's state.
@@ -171,3 +173,5 @@ bool windowCentre(Display* display, Window window, int& x, int& y) {
 }
 
 }  // namespace xdesktop
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/monitors.h"
 
+namespace platform {
+
 namespace xdesktop {
 
 // The screen's monitors (RandR 1.5; one the size of the screen where the
@@ -24,3 +26,5 @@ bool shownFullScreen(Display* display, Window window);
 bool windowCentre(Display* display, Window window, int& x, int& y);
 
 }  // namespace xdesktop
+
+}  // namespace platform

@@ -9,7 +9,6 @@
 struct BITMAP;
 struct Choices;
 struct Claw;
-struct Enlargement;
 struct FontSet;
 struct HorizonLines;
 struct SoundBank;
@@ -17,6 +16,9 @@ struct SpriteLibrary;
 struct Starfield;
 struct Starship;
 struct Ufo;
+namespace platform {
+struct Enlargement;
+}
 
 constexpr int kWaveUfos = 30;   // UFOs to destroy in every wave
 constexpr int kWaveBonus = 60;  // seconds of bonus at the start of every wave
@@ -64,8 +66,8 @@ struct GameState {
 
     // Objects and assets, built once at start-up and given back at shutdown.
     BITMAP* backBuffer = nullptr;
-    BITMAP* pausedBand = nullptr;  // the frozen frame under "PAUSED" while the word is shown
-    Enlargement& enlargement;      // how the back buffer fills the screen
+    BITMAP* pausedBand = nullptr;        // the frozen frame under "PAUSED" while the word is shown
+    platform::Enlargement& enlargement;  // how the back buffer fills the screen
     SpriteLibrary& spriteLibrary;
     Starship& starship;
     BITMAP* livesIcon = nullptr;

@@ -37,7 +37,7 @@ void drawPlayFrame(int frames) {
 BITMAP* makeScreen(int scale) {
     set_color_depth(kScreenDepth);
     BITMAP* screenBitmap = create_bitmap(scale * kPictureWidth, scale * kPictureHeight);
-    set_color_depth(kPictureDepth);
+    set_color_depth(platform::kPictureDepth);
     clear_bitmap(screenBitmap);
     return screenBitmap;
 }
@@ -47,10 +47,10 @@ void wholePicture(benchmark::State& state) {
     startTheGame();
     drawPlayFrame(1);
     BITMAP* target = makeScreen(scale);
-    Enlargement plan = planEnlargement(kPictureWidth, kPictureHeight, target);
+    platform::Enlargement plan = platform::planEnlargement(kPictureWidth, kPictureHeight, target);
     for (auto _ : state) {
         plan.shownValid = false;
-        benchmark::DoNotOptimize(enlarge(plan, game.backBuffer, target));
+        benchmark::DoNotOptimize(platform::enlarge(plan, game.backBuffer, target));
         benchmark::ClobberMemory();
     }
     destroy_bitmap(target);
@@ -65,12 +65,12 @@ void changesOfAPlayFrame(benchmark::State& state) {
     blit(game.backBuffer, before, 0, 0, 0, 0, kPictureWidth, kPictureHeight);
     drawPlayFrame(1);
     BITMAP* target = makeScreen(scale);
-    Enlargement plan = planEnlargement(kPictureWidth, kPictureHeight, target);
+    platform::Enlargement plan = platform::planEnlargement(kPictureWidth, kPictureHeight, target);
     for (auto _ : state) {
         state.PauseTiming();
-        enlarge(plan, before, target);
+        platform::enlarge(plan, before, target);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(enlarge(plan, game.backBuffer, target));
+        benchmark::DoNotOptimize(platform::enlarge(plan, game.backBuffer, target));
         benchmark::ClobberMemory();
     }
     destroy_bitmap(target);

@@ -41,7 +41,7 @@ Scene& scene() {
     static Scene built = [] {
         Scene s;
         check(install_allegro(SYSTEM_NONE, &errno, std::atexit) == 0, "no library");
-        set_color_depth(kPictureDepth);
+        set_color_depth(platform::kPictureDepth);
         set_color_conversion(COLORCONV_24_TO_16);
         s.fonts.plain =
             loadCheckedBitmap((std::string(QUASARKIN_DATA_DIR "/") + asset::kFontFont).c_str(),

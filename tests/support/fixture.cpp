@@ -99,7 +99,7 @@ void GameTest::startGame() {
 void GameTest::installLibrary() {
     ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0) << allegro_error;
     libraryInstalled = true;
-    set_color_depth(kPictureDepth);
+    set_color_depth(platform::kPictureDepth);
     set_color_conversion(COLORCONV_24_TO_16);
 }
 

@@ -65,7 +65,7 @@ int failedStartUpCode() {
     }
     discardHalfBuiltGame();
     if (thrown != 0) {
-        reportStartupFailure(thrown);
+        platform::reportStartupFailure(thrown);
     } else {
         allegro_exit();
     }

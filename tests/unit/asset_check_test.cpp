@@ -179,7 +179,7 @@ TEST_F(AssetCheckTest, BitmapLoadsOnlyWhenItsHeaderPromisesWhatTheFileHolds) {
         if (loaded != nullptr) {
             EXPECT_EQ(loaded->w, c.width);
             EXPECT_EQ(loaded->h, c.height);
-            EXPECT_EQ(bitmap_color_depth(loaded), kPictureDepth);
+            EXPECT_EQ(bitmap_color_depth(loaded), platform::kPictureDepth);
             destroy_bitmap(loaded);
         }
     }

@@ -49,7 +49,7 @@ TEST_F(AssetPicturesTest, EveryPictureLoadsAtItsSizeAndShowsSomething) {
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->w, picture.width);
         EXPECT_EQ(bitmap->h, picture.height);
-        EXPECT_EQ(bitmap_color_depth(bitmap), kPictureDepth);
+        EXPECT_EQ(bitmap_color_depth(bitmap), platform::kPictureDepth);
         EXPECT_GT(visiblePixels(bitmap, 0, 0, bitmap->w, bitmap->h), 0);
         destroy_bitmap(bitmap);
     }

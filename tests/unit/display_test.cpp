@@ -43,11 +43,12 @@ std::string outcome() {
 
 using DisplayTest = GameTest;
 
-const ScreenArea kLeft{0, 0, 1920, 1080};
-const ScreenArea kRight{1920, 0, 1920, 1080};
+const platform::ScreenArea kLeft{0, 0, 1920, 1080};
+const platform::ScreenArea kRight{1920, 0, 1920, 1080};
 
-Desktop unmanaged(std::vector<ScreenArea> monitors, int primary = 0, int pointerX = 0) {
-    return Desktop{std::move(monitors), primary, false, pointerX, 0, {}};
+platform::Desktop unmanaged(std::vector<platform::ScreenArea> monitors, int primary = 0,
+                            int pointerX = 0) {
+    return platform::Desktop{std::move(monitors), primary, false, pointerX, 0, {}};
 }
 
 // Full screen is the library's windowed driver at one monitor's size, never
@@ -56,14 +57,14 @@ Desktop unmanaged(std::vector<ScreenArea> monitors, int primary = 0, int pointer
 TEST_F(DisplayTest, OpensOnOneMonitorFullScreenOrAsAWindow) {
     struct Case {
         const char* what;
-        Desktop desktop;
+        platform::Desktop desktop;
         int depth;
         bool fullScreen;
         int scale;
         const char* opened;
     };
-    const Desktop managed{{kLeft, kRight}, 0, true, 0, 0, {0, 0, 3840, 1050}};
-    const Desktop panelRight{{kLeft, kRight}, 1, true, 0, 0, {0, 24, 3840, 1056}};
+    const platform::Desktop managed{{kLeft, kRight}, 0, true, 0, 0, {0, 0, 3840, 1050}};
+    const platform::Desktop panelRight{{kLeft, kRight}, 1, true, 0, 0, {0, 24, 3840, 1056}};
     const Case cases[] = {
         {"one 1920 x 1080 monitor", unmanaged({kLeft}), 32, true, 0,
          "1920x1080x32 at 0,0 full; x2 at 320,60"},
@@ -83,7 +84,7 @@ TEST_F(DisplayTest, OpensOnOneMonitorFullScreenOrAsAWindow) {
          "640x480x32 at 192,0 window; x1 at 0,0"},
         {"an 8-bit desktop", unmanaged({kLeft}), 8, true, 0,
          "1920x1080x16 at 0,0 full; x2 at 320,60"},
-        {"no X display", Desktop{}, 0, true, 0, "640x480x16 at 0,0 window; x1 at 0,0"},
+        {"no X display", platform::Desktop{}, 0, true, 0, "640x480x16 at 0,0 window; x1 at 0,0"},
         {"a window on the work area", managed, 32, false, 0,
          "1280x960x32 at 320,45 window; x2 at 0,0"},
         {"a window at scale 1", managed, 32, false, 1, "640x480x32 at 640,285 window; x1 at 0,0"},
@@ -137,7 +138,8 @@ TEST_F(DisplayTest, FollowsTheWindowManagersMonitorAndFallsBackToAWindow) {
         SCOPED_TRACE(c.what);
         headless::reset();
         headless::script.echoMessages = false;
-        headless::script.desktop = Desktop{{kLeft, {1920, 0, 2560, 1440}}, 0, true, 0, 0, {}};
+        headless::script.desktop =
+            platform::Desktop{{kLeft, {1920, 0, 2560, 1440}}, 0, true, 0, 0, {}};
         headless::script.desktopDepth = 32;
         headless::script.fullScreenOn = c.fullScreenOn;
         headless::script.refuseWiderThan = c.refuseWiderThan;

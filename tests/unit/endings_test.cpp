@@ -61,7 +61,7 @@ TEST_F(EndingsTest, ASignalInTheAttractFrameEndsTheLoopWhenThatFrameIsComplete) 
     startGame();
     signalAtPoll(SIGTERM, 3);
     runFrameLoop();
-    EXPECT_EQ(endingSignal(), SIGTERM);
+    EXPECT_EQ(platform::endingSignal(), SIGTERM);
     // The counter steps after the poll: the third frame ran to its end, and no
     // fourth one began.
     EXPECT_EQ(game.attractCounter, 3);
@@ -78,7 +78,7 @@ TEST_F(EndingsTest, ASignalInThePlayFrameEndsTheLoopWhenThatFrameIsComplete) {
     game.hiScore = 100;
     signalAtPoll(SIGINT, 1);
     runFrameLoop();
-    EXPECT_EQ(endingSignal(), SIGINT);
+    EXPECT_EQ(platform::endingSignal(), SIGINT);
     EXPECT_EQ(game.hiScore, 2500);  // the common tail, after the poll, still ran
     EXPECT_EQ(headless::script.keyboardPolls, 1);
 }
@@ -128,8 +128,8 @@ TEST_F(EndingsTest, ASignalDuringStartUpEndsItAndLeavesTheHiScoreFileAlone) {
         headless::script.signalledStep = step;
         resetGameState();
 
-        EXPECT_EQ(failedStartUpCode(), kSignalDuringStartUp);
-        EXPECT_EQ(endedRunStatus(), 128 + SIGHUP);
+        EXPECT_EQ(failedStartUpCode(), platform::kSignalDuringStartUp);
+        EXPECT_EQ(platform::endedRunStatus(), 128 + SIGHUP);
         EXPECT_TRUE(headless::script.messages.empty());
         EXPECT_EQ(fileText("hi.dat"), "250");
     }
@@ -150,10 +150,10 @@ TEST_F(EndingsTest, OnlyAHangUpIgnoredFromTheStartStaysIgnored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.number)) + (c.ignoredBefore ? ", ignored" : ""));
         std::signal(c.number, c.ignoredBefore ? SIG_IGN : SIG_DFL);
-        takeOverEndings();
-        endingSignalsAfterLibraryStart();
+        platform::takeOverEndings();
+        platform::endingSignalsAfterLibraryStart();
         std::raise(c.number);
-        EXPECT_EQ(endingSignal(), c.ends ? c.number : 0);
+        EXPECT_EQ(platform::endingSignal(), c.ends ? c.number : 0);
     }
 }
 
@@ -185,8 +185,8 @@ TEST_F(EndingsTest, ALostXServerEndsTheGameAtOnceWithTheBestScoreAndTheChoicesKe
 
 TEST_F(EndingsTest, ALostXServerDuringStartUpEndsItWithTheHiScoreFileAlone) {
     std::ofstream("hi.dat") << "100";
-    takeOverEndings();
-    endingSignalsAfterLibraryStart();
+    platform::takeOverEndings();
+    platform::endingSignalsAfterLibraryStart();
     game.hiScore = 2500;
     EXPECT_EXIT(installedDisplayLostHandler()(nullptr), ::testing::ExitedWithCode(1),
                 "X server was lost");

@@ -25,7 +25,7 @@ TEST(FittingScaleTest, TheLargestWholeNumberThatFitsAndNeverBelowOne) {
         {1920, 1080, 2}, {2560, 1440, 3}, {3840, 2160, 4}, {1920, 2000, 3}, {320, 200, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fittingScale(c.width, c.height, kWidth, kHeight), c.scale)
+        EXPECT_EQ(platform::fittingScale(c.width, c.height, kWidth, kHeight), c.scale)
             << c.width << "x" << c.height;
     }
 }
@@ -63,7 +63,7 @@ class EnlargementTest : public GameTest {
     // Every pixel of the target: the picture's colour, as the target's depth
     // holds it, where the plan places it; black elsewhere. Returns the first
     // pixel that is wrong, or "".
-    std::string firstWrongPixel(const Enlargement& plan) {
+    std::string firstWrongPixel(const platform::Enlargement& plan) {
         const int depth = bitmap_color_depth(target);
         for (int y = 0; y < target->h; ++y) {
             for (int x = 0; x < target->w; ++x) {
@@ -99,11 +99,11 @@ TEST_F(EnlargementTest, FillsTheScreenWithSolidSquaresCentredInBlackInEveryDepth
         SCOPED_TRACE(std::to_string(c.depth) + "-bit " + std::to_string(c.width) + "x" +
                      std::to_string(c.height));
         makeTarget(c.depth, c.width, c.height);
-        Enlargement plan = planEnlargement(kWidth, kHeight, target);
+        platform::Enlargement plan = platform::planEnlargement(kWidth, kHeight, target);
         EXPECT_EQ(plan.scale, c.scale);
         EXPECT_EQ(plan.left, c.left);
         EXPECT_EQ(plan.top, c.top);
-        ScreenArea area = enlarge(plan, picture, target);
+        platform::ScreenArea area = platform::enlarge(plan, picture, target);
         EXPECT_EQ(area.x, c.left);
         EXPECT_EQ(area.y, c.top);
         EXPECT_EQ(area.width, kWidth * c.scale);
@@ -122,11 +122,11 @@ TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
         for (int scale : {1, 2, 3}) {
             SCOPED_TRACE(std::to_string(depth) + "-bit at " + std::to_string(scale) + "x");
             makeTarget(depth, kWidth * scale + 20, kHeight * scale + 10);
-            Enlargement plan = planEnlargement(kWidth, kHeight, target);
-            enlarge(plan, picture, target);
+            platform::Enlargement plan = platform::planEnlargement(kWidth, kHeight, target);
+            platform::enlarge(plan, picture, target);
 
-            const bool wholeCopy = depth == kPictureDepth && scale == 1;
-            ScreenArea unchanged = enlarge(plan, picture, target);
+            const bool wholeCopy = depth == platform::kPictureDepth && scale == 1;
+            platform::ScreenArea unchanged = platform::enlarge(plan, picture, target);
             EXPECT_EQ(unchanged.width * unchanged.height, wholeCopy ? kWidth * kHeight : 0);
 
             // Changes at both ends of row 7 and in the middle of row 300.
@@ -138,7 +138,7 @@ TEST_F(EnlargementTest, WritesAgainOnlyTheRowsAndColumnsThatChanged) {
             const int kept = getpixel(target, spoiledX, spoiledY);
             const int spoiled = makecol_depth(depth, 9, 9, 9);
             putpixel(target, spoiledX, spoiledY, spoiled);
-            ScreenArea area = enlarge(plan, picture, target);
+            platform::ScreenArea area = platform::enlarge(plan, picture, target);
             EXPECT_EQ(area.x, plan.left);
             EXPECT_EQ(area.y, plan.top + (wholeCopy ? 0 : 7 * scale));
             EXPECT_EQ(area.width, kWidth * scale);

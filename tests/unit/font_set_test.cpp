@@ -238,7 +238,7 @@ TEST_F(FontSetTest, FirstMissingSheetStopsStartUpWithCode40) {
         SCOPED_TRACE(kSheetFiles[missing].path);
         fs::remove(kSheetFiles[missing].path);
 
-        EXPECT_EQ(startUpCode(), kGraphicMissing);
+        EXPECT_EQ(startUpCode(), platform::kGraphicMissing);
         // The sheets before it are loaded; it and every later one are not tried.
         for (int sheet = 0; sheet < kSheetCount; ++sheet) {
             EXPECT_EQ(fonts.*kSheetFiles[sheet].field != nullptr, sheet < missing)

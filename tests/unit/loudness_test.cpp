@@ -193,7 +193,7 @@ TEST_F(LoudnessTest, WithoutASoundDeviceADamagedSampleIsStillError15) {
     emptyAssetFolder("sound");  // every sample missing
     game.soundOn = false;
     int code = thrownCode([] { game.soundBank.startUp(false); });
-    EXPECT_EQ(code, kSoundMissing);
+    EXPECT_EQ(code, platform::kSoundMissing);
     EXPECT_EQ(headless::script.soundInstalls, 0);
 }
 

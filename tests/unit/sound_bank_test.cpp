@@ -143,7 +143,7 @@ TEST_F(SoundBankTest, FirstUnloadableFileStopsStartUpWithCode15) {
                 std::ofstream(kSampleFiles[missing].path) << "not a sound at all";
             }
 
-            EXPECT_EQ(startUpCode(), kSoundMissing);
+            EXPECT_EQ(startUpCode(), platform::kSoundMissing);
             // The files before it are loaded; it and every later one are not tried.
             for (int i = 0; i < kFileCount; ++i) {
                 EXPECT_EQ(bank.*kSampleFiles[i].field != nullptr, i < missing)
@@ -159,7 +159,7 @@ TEST_F(SoundBankTest, FirstUnloadableFileStopsStartUpWithCode15) {
 TEST_F(SoundBankTest, DriverThatCannotBeInstalledGivesCode15AfterTheSamplesAreLoaded) {
     headless::script.failing = headless::Step::installSound;
 
-    EXPECT_EQ(startUpCode(), kSoundMissing);
+    EXPECT_EQ(startUpCode(), platform::kSoundMissing);
     for (const SampleFile& file : kSampleFiles) {
         EXPECT_NE(bank.*file.field, nullptr) << file.path;
     }

@@ -56,7 +56,7 @@ TEST_F(SpriteLibraryTest, SharesOneBitmapPerPathUntilTheLastUserReleasesIt) {
     writePicture("art/claw.bmp", 200);
     BITMAP* first = library.load("art/claw.bmp");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(bitmap_color_depth(first), kPictureDepth);
+    EXPECT_EQ(bitmap_color_depth(first), platform::kPictureDepth);
     EXPECT_EQ(getpixel(first, 3, 2), makecol(200, 60, 90));
 
     // The three claws share one bitmap; the file is not read again.

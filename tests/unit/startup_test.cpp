@@ -91,7 +91,7 @@ TEST_F(StartUpTest, LeavesTheGameReadyForItsFirstAttractFrame) {
     ASSERT_NE(game.backBuffer, nullptr);
     EXPECT_EQ(game.backBuffer->w, 640);
     EXPECT_EQ(game.backBuffer->h, 480);
-    EXPECT_EQ(bitmap_color_depth(game.backBuffer), kPictureDepth);
+    EXPECT_EQ(bitmap_color_depth(game.backBuffer), platform::kPictureDepth);
     EXPECT_EQ(game.fontSet.current, game.fontSet.plain);
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
 }
@@ -219,7 +219,7 @@ TEST_P(DamagedAssetTest, EndsStartUpWithItsCodeAndLeavesTheHiScoreAlone) {
     const bool missing = std::get<1>(GetParam()) == Damage::missing;
     const char* damaged = sound ? "it is damaged, or not a sound the game can play"
                                 : "it is damaged, or not a picture the game can use";
-    expectFailedStartUp(sound ? kSoundMissing : kGraphicMissing,
+    expectFailedStartUp(sound ? platform::kSoundMissing : platform::kGraphicMissing,
                         unloadableFileMessage(sound ? kSoundLine : kGraphicLine, asset.path,
                                               missing ? "there is no such file" : damaged,
                                               missing ? kPlaceAdvice : kRestoreAdvice));
@@ -295,8 +295,9 @@ TEST_F(StartUpTest, AFileThatCannotBeLoadedIsNamedWithWhereTheGameLookedForIt) {
         headless::script.echoMessages = false;
         resetGameState();
 
-        expectFailedStartUp(kGraphicLine == c.codeLine ? kGraphicMissing : kSoundMissing,
-                            unloadableFileMessage(c.codeLine, c.path, c.reason, kPlaceAdvice));
+        expectFailedStartUp(
+            kGraphicLine == c.codeLine ? platform::kGraphicMissing : platform::kSoundMissing,
+            unloadableFileMessage(c.codeLine, c.path, c.reason, kPlaceAdvice));
     }
 }
 
@@ -304,7 +305,7 @@ TEST_F(StartUpTest, NoSoundDeviceIsReportedWithTheLibrarysReason) {
     headless::script.failing = headless::Step::installSound;
     // The scripted driver's reason is "scripted failure".
     expectFailedStartUp(
-        kSoundMissing,
+        platform::kSoundMissing,
         kSoundLine +
             "\nNo sound device could be opened: scripted failure. Check that a sound "
             "device is connected and that no other program holds it, or start the game "
@@ -314,7 +315,7 @@ TEST_F(StartUpTest, NoSoundDeviceIsReportedWithTheLibrarysReason) {
 TEST_F(StartUpTest, AMissingPictureStopsTheLoadingOfLaterFiles) {
     copyAssetsHere();
     fs::remove(asset::kStarship2Picture);
-    EXPECT_EQ(failedStartUpCode(), kGraphicMissing);
+    EXPECT_EQ(failedStartUpCode(), platform::kGraphicMissing);
     // Both ship frames are asked for before the check; nothing after them.
     EXPECT_EQ(game.spriteLibrary.paths.size(), 0u);  // given back by the tidy-up
     EXPECT_EQ(game.ufos[0].frames[0], nullptr);
@@ -330,12 +331,13 @@ TEST_F(StartUpTest, EveryLibraryStepThatFailsIsReportedByName) {
         const char* named;
     };
     const Case cases[] = {
-        {headless::Step::installKeyboard, kKeyboardFailed, "install_keyboard"},
-        {headless::Step::installTimer, kTimerFailed, "install_timer"},
-        {headless::Step::setGfxMode, kScreenFailed, "set_gfx_mode"},
-        {headless::Step::createBitmap, kBackBufferFailed, "create_bitmap"},
-        {headless::Step::installSound, kSoundMissing, "Error 15: Missing sound sample(s)."},
-        {headless::Step::installIntEx, kTimerTickFailed, "install_int_ex"},
+        {headless::Step::installKeyboard, platform::kKeyboardFailed, "install_keyboard"},
+        {headless::Step::installTimer, platform::kTimerFailed, "install_timer"},
+        {headless::Step::setGfxMode, platform::kScreenFailed, "set_gfx_mode"},
+        {headless::Step::createBitmap, platform::kBackBufferFailed, "create_bitmap"},
+        {headless::Step::installSound, platform::kSoundMissing,
+         "Error 15: Missing sound sample(s)."},
+        {headless::Step::installIntEx, platform::kTimerTickFailed, "install_int_ex"},
     };
     std::ofstream("hi.dat") << "250";
     for (const Case& c : cases) {
@@ -364,8 +366,8 @@ TEST_F(StartUpTest, ALibraryThatCannotStartOrIsAnotherReleaseIsReportedWithoutTo
         const char* named;
     };
     const Case cases[] = {
-        {false, kLibraryFailed, "Error 60", "allegro_init"},
-        {true, kWrongLibraryRelease, "Error 68", "release " ALLEGRO_VERSION_STR " "},
+        {false, platform::kLibraryFailed, "Error 60", "allegro_init"},
+        {true, platform::kWrongLibraryRelease, "Error 68", "release " ALLEGRO_VERSION_STR " "},
     };
     std::ofstream("hi.dat") << "250";
     for (const Case& c : cases) {
@@ -389,11 +391,11 @@ TEST_F(StartUpTest, ALibraryThatCannotStartOrIsAnotherReleaseIsReportedWithoutTo
 }
 
 TEST(FailureMessageTest, KnownCodesHaveTheirTextsAndOthersNone) {
-    clearFailureNote();
-    EXPECT_EQ(failureMessage(kGraphicMissing), kGraphicLine);
-    EXPECT_EQ(failureMessage(kSoundMissing), kSoundLine);
-    EXPECT_STREQ(failureMessage(kSignalDuringStartUp), "");
-    EXPECT_STREQ(failureMessage(7), "");
+    platform::clearFailureNote();
+    EXPECT_EQ(platform::failureMessage(platform::kGraphicMissing), kGraphicLine);
+    EXPECT_EQ(platform::failureMessage(platform::kSoundMissing), kSoundLine);
+    EXPECT_STREQ(platform::failureMessage(platform::kSignalDuringStartUp), "");
+    EXPECT_STREQ(platform::failureMessage(7), "");
 }
 
 // The offsets of the bytes of the game's record that differ between two
@@ -434,7 +436,7 @@ TEST_F(StartUpTest, OnTimerTickOnlyRaisesTheTick) {
     blit(game.backBuffer, picture, 0, 0, 0, 0, picture->w, picture->h);
     const headless::Script script = headless::script;
 
-    onTimerTick();
+    platform::onTimerTick();
 
     EXPECT_TRUE(game.tick.load());
     const std::vector<std::size_t> changed = changedBesideTheTick(before, gameBytes());
@@ -477,7 +479,7 @@ TEST_F(StartUpTest, RunningOutOfMemoryWhileBuildingIsReported) {
         int code = failedStartUpCode();
         failing_new::reset();
 
-        EXPECT_EQ(code, kOutOfMemory);
+        EXPECT_EQ(code, platform::kOutOfMemory);
         ASSERT_EQ(headless::script.messages.size(), 1u);
         EXPECT_EQ(headless::script.messages[0],
                   "Error 66: Out of memory while building the game.\n");

@@ -69,22 +69,23 @@ const Number kGeometry[] = {
     {"frames_per_second", kFramesPerSecond},
 };
 
-constexpr int kCodes[] = {kGraphicMissing,   kSoundMissing,    kLibraryFailed,
-                          kKeyboardFailed,   kTimerFailed,     kScreenFailed,
-                          kBackBufferFailed, kTimerTickFailed, kOutOfMemory};
+constexpr int kCodes[] = {
+    platform::kGraphicMissing,   platform::kSoundMissing,    platform::kLibraryFailed,
+    platform::kKeyboardFailed,   platform::kTimerFailed,     platform::kScreenFailed,
+    platform::kBackBufferFailed, platform::kTimerTickFailed, platform::kOutOfMemory};
 
 struct Problem {
     const char* name;
-    FileProblem problem;
+    platform::FileProblem problem;
 };
 
 constexpr Problem kProblems[] = {
-    {"missing", FileProblem::missing},
-    {"unreadable", FileProblem::unreadable},
-    {"not_a_file", FileProblem::notAFile},
-    {"damaged_picture", FileProblem::damagedPicture},
-    {"damaged_sound", FileProblem::damagedSound},
-    {"refused", FileProblem::refusedByLibrary},
+    {"missing", platform::FileProblem::missing},
+    {"unreadable", platform::FileProblem::unreadable},
+    {"not_a_file", platform::FileProblem::notAFile},
+    {"damaged_picture", platform::FileProblem::damagedPicture},
+    {"damaged_sound", platform::FileProblem::damagedSound},
+    {"refused", platform::FileProblem::refusedByLibrary},
 };
 
 }  // namespace
@@ -111,31 +112,32 @@ int main(int argc, char** argv) {
     json += "\n  },\n  \"failures\": {";
     comma = "";
     for (int code : kCodes) {
-        clearFailureNote();
+        platform::clearFailureNote();
         json += std::string(comma) + "\n    " + quoted(std::to_string(code)) + ": " +
-                quoted(failureMessage(code));
+                quoted(platform::failureMessage(code));
         comma = ",";
     }
     // Codes 40 and 15 with the line that names the file, for each problem; the
     // game writes its working directory there, here the stand-in.
     json += "\n  },\n  \"unloadable\": {";
     comma = "";
-    for (int code : {kGraphicMissing, kSoundMissing}) {
+    for (int code : {platform::kGraphicMissing, platform::kSoundMissing}) {
         json += std::string(comma) + "\n    " + quoted(std::to_string(code)) + ": {";
         const char* inner = "";
         for (const Problem& problem : kProblems) {
-            clearFailureNote();
-            noteUnloadableFile(kFile, problem.problem);
+            platform::clearFailureNote();
+            platform::noteUnloadableFile(kFile, problem.problem);
             json += std::string(inner) + "\n      " + quoted(problem.name) + ": " +
-                    quoted(replaced(failureMessage(code), directory, kDirectory));
+                    quoted(replaced(platform::failureMessage(code), directory, kDirectory));
             inner = ",";
         }
         json += "\n    }";
         comma = ",";
     }
-    clearFailureNote();
-    noteNoSoundDevice();
-    json += "\n  },\n  \"no_sound_device\": " + quoted(failureMessage(kSoundMissing)) + "\n}\n";
+    platform::clearFailureNote();
+    platform::noteNoSoundDevice();
+    json += "\n  },\n  \"no_sound_device\": " +
+            quoted(platform::failureMessage(platform::kSoundMissing)) + "\n}\n";
 
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr || std::fputs(json.c_str(), out) < 0 || std::fclose(out) != 0) {

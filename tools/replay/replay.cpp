@@ -17,9 +17,9 @@
 #include "field/geometry.h"
 #include "game/frame_loop.h"
 #include "game/startup.h"
-#include "platform/headless/headless.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
+#include "platform/headless/headless.h"
 #include "replay_log.h"
 #include "state/game_state.h"
 
@@ -235,14 +235,15 @@ int main(int argc, char** argv) {
     try {
         startUp();
     } catch (int code) {
-        reportStartupFailure(code);
-        return code == kSignalDuringStartUp ? endedRunStatus() : 1;
+        platform::reportStartupFailure(code);
+        return code == platform::kSignalDuringStartUp ? platform::endedRunStatus() : 1;
     }
 
     std::size_t nextChange = 0;
     bool snapshotsWritten = true;
     // A signal to end stops it after a whole frame, as it stops the game.
-    for (long frame = 0; frame < options.frames && game.running && endingSignal() == 0; ++frame) {
+    for (long frame = 0; frame < options.frames && game.running && platform::endingSignal() == 0;
+         ++frame) {
         while (nextChange < changes.size() && changes[nextChange].frame <= frame) {
             holdInputs(changes[nextChange].names);
             ++nextChange;
@@ -261,8 +262,8 @@ int main(int argc, char** argv) {
         std::fclose(log);
     }
     shutDown();
-    if (endingSignal() != 0) {
-        return endedRunStatus();
+    if (platform::endingSignal() != 0) {
+        return platform::endedRunStatus();
     }
     return snapshotsWritten ? 0 : 2;
 }

@@ -77,7 +77,7 @@ struct Script {
     int keyboardPolls = 0;
     // The desktop that the platform file reports: no monitors where there is
     // no X display, as on the headless driver itself; depth 0 where it cannot tell.
-    Desktop desktop;
+    platform::Desktop desktop;
     int desktopDepth = 0;
     // The monitor a window manager shows the full-screen window on; -1: the
     // one whose corner the window was put at.

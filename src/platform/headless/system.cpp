@@ -30,7 +30,7 @@ int clock() {
     return headless::script.clockMs;
 }
 
-bool readDesktop(Desktop& desktop) {
+bool readDesktop(platform::Desktop& desktop) {
     desktop = headless::script.desktop;
     return !desktop.monitors.empty();
 }
@@ -49,7 +49,7 @@ bool fullScreenWindowCentre(int& x, int& y) {
         return false;
     }
     if (script.fullScreenOn >= 0) {
-        const ScreenArea& monitor = script.desktop.monitors[script.fullScreenOn];
+        const platform::ScreenArea& monitor = script.desktop.monitors[script.fullScreenOn];
         x = monitor.x + monitor.width / 2;
         y = monitor.y + monitor.height / 2;
     } else {  // just inside the corner it was put at

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/startup.h"
-#include "platform/headless/headless.h"
 #include "platform/failure.h"
+#include "platform/headless/headless.h"
 #include "platform/headless/resource_ledger.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ bool recordStartUp(const fs::path& dir, std::vector<std::string>& loaded) {
     try {
         startUp();
     } catch (int code) {
-        reportStartupFailure(code);
+        platform::reportStartupFailure(code);
         started = false;
     }
     if (started) {
