@@ -5,6 +5,7 @@
 #include "field/laser_shot.h"
 
 struct BITMAP;
+struct Controls;
 struct SoundBank;
 struct SpriteLibrary;
 
@@ -35,6 +36,6 @@ struct Starship {
     void clearShots();
 };
 
-// The input slot of a play frame: steering from the arrows or the stick, then
-// the edge-triggered fire through game.fireLatch.
-void steerAndFire();
+// The input slot of a play frame: steering as the controls ask, left first,
+// then the edge-triggered fire through game.fireLatch.
+void steerAndFire(const Controls& controls);

@@ -48,13 +48,9 @@ void endPause() {
 }  // namespace
 
 bool followPauseKeysAndFocus() {
-    // A key is pressed when it goes down; held, it presses nothing more.
-    const bool pDown = key[KEY_P] != 0;
-    const bool pauseDown = platform::pauseKeyHeld();
-    const bool pressed = (pDown && !game.pKeyDown) || (pauseDown && !game.pauseKeyDown);
-    game.pKeyDown = pDown;
-    game.pauseKeyDown = pauseDown;
-    const bool focusLost = platform::takeFocusLoss();
+    const Controls& controls = game.controls;
+    // An unplugged pad lets go of everything it held, as a lost focus does.
+    const bool focusLost = platform::takeFocusLoss() || controls.padLost;
     if (game.attractMode) {
         return false;
     }
@@ -62,7 +58,7 @@ bool followPauseKeysAndFocus() {
         if (!game.paused) {
             beginPause();
         }
-    } else if (pressed) {
+    } else if (controls.pausePressed) {
         if (game.paused) {
             endPause();
         } else {

@@ -53,7 +53,6 @@ void buildGame() {
     set_color_conversion(COLORCONV_24_TO_16);
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, kKeyboardFailed);
-    install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
     require(install_timer() == 0, kTimerFailed);
     require(openDisplay(kScreenWidthPixels, kScreenHeightPixels,
                         game.choices.show == ShowMode::fullScreen, game.choices.scale,
@@ -63,7 +62,8 @@ void buildGame() {
     require(game.backBuffer != nullptr, kBackBufferFailed);
     game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.pausedPicture != nullptr, kOutOfMemory);
-    platform::watchFocusAndPauseKey();
+    platform::watchFocusAndKeys();
+    startControls(game.controls);  // no pad is no error
 
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
@@ -126,12 +126,12 @@ void shutDown() {
     destroy_bitmap(game.logo);
     destroy_bitmap(game.pausedPicture);
     destroy_bitmap(game.backBuffer);
-    platform::stopWatchingFocusAndPauseKey();
+    stopControls(game.controls);
+    platform::stopWatchingFocusAndKeys();
     closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
     game.pausedPicture = nullptr;
     game.backBuffer = nullptr;
-    remove_joystick();
     allegro_exit();
 }

@@ -20,7 +20,6 @@ void onCloseButton() {
 void pollInput() {
     platform::pickUpPendingInput();
     poll_keyboard();
-    poll_joystick();
 }
 
 void listenForCloseButton() {

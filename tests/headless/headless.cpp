@@ -154,23 +154,52 @@ void waitForTick(std::atomic<bool>& tick) {
     tick.store(false);
 }
 
+namespace {
+
+// A press as the X driver's key hook counts it.
+void notePress(int code) {
+    headless::Script& script = headless::script;
+    script.keysPressed.resize(KEY_MAX);
+    script.keysPressed[code] = true;
+    if (code == KEY_ENTER && (key[KEY_ALT] || key[KEY_ALTGR] || script.altKeyHeld)) {
+        script.altEnterPressed = true;
+    }
+}
+
+}  // namespace
+
 void pickUpPendingInput() {
-    headless::script.inputPickedUpStep = ++headless::script.steps;
-    for (const headless::KeyEvent& event : headless::script.keysArriving) {
+    headless::Script& script = headless::script;
+    script.inputPickedUpStep = ++script.steps;
+    // A key that a test or the replay holds in the array went down since the
+    // last pick-up, as if its event had come now.
+    script.keysSeen.resize(KEY_MAX);
+    for (int code = 1; code < KEY_MAX; ++code) {
+        if (key[code] && !script.keysSeen[code]) {
+            notePress(code);
+        }
+    }
+    for (const headless::KeyEvent& event : script.keysArriving) {
+        if (event.down && !key[event.code]) {
+            notePress(event.code);
+        }
         key[event.code] = event.down ? 1 : 0;
     }
-    headless::script.keysArriving.clear();
+    script.keysArriving.clear();
+    for (int code = 1; code < KEY_MAX; ++code) {
+        script.keysSeen[code] = key[code] != 0;
+    }
 }
 
 bool altKeyHeld() {
     return headless::script.altKeyHeld;
 }
 
-void watchFocusAndPauseKey() {
+void watchFocusAndKeys() {
     headless::script.watchingFocus = true;
 }
 
-void stopWatchingFocusAndPauseKey() {
+void stopWatchingFocusAndKeys() {
     headless::script.watchingFocus = false;
 }
 
@@ -184,9 +213,19 @@ void forgetFocusLoss() {
     headless::script.focusLost = false;
 }
 
-// Held as a test or the replay holds it in the key array.
-bool pauseKeyHeld() {
-    return key[KEY_PAUSE] != 0;
+bool takeKeyPress(int code) {
+    std::vector<bool>& pressed = headless::script.keysPressed;
+    if (code <= 0 || static_cast<std::size_t>(code) >= pressed.size() || !pressed[code]) {
+        return false;
+    }
+    pressed[code] = false;
+    return true;
+}
+
+bool takeAltEnterPress() {
+    const bool pressed = headless::script.altEnterPressed;
+    headless::script.altEnterPressed = false;
+    return pressed;
 }
 
 void pushScreenArea(int, int, int, int) {
@@ -224,12 +263,6 @@ int __wrap_install_keyboard(void) {
 int __wrap_install_timer(void) {
     return failing(headless::Step::installTimer) ? -1 : 0;
 }
-// No joystick: joy[] stays as the caller writes it.
-int __wrap_install_joystick(int) {
-    return -1;
-}
-void __wrap_remove_joystick(void) {}
-
 int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     if (card == GFX_TEXT) {
         dropMemoryScreen();

@@ -4,6 +4,7 @@
 // and observes them.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -40,6 +41,17 @@ struct SoundCall {
 struct KeyEvent {
     int code;
     bool down;
+};
+
+// A pad plugged in, as the joystick interface would show it: each axis' and
+// button's input code and its state now. Changes show as the pad's events at
+// the game's next read; a pad taken out of the script is unplugged.
+struct ScriptedPad {
+    int id = 0;
+    std::vector<std::uint8_t> axisCodes;
+    std::vector<std::uint16_t> buttonCodes;
+    std::vector<int> axes;      // -32767..32767
+    std::vector<bool> buttons;  // held
 };
 
 struct GfxModeCall {
@@ -88,6 +100,12 @@ struct Script {
     bool wrongLibraryRelease = false;           // the library is not the one built for
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
     bool altKeyHeld = false;                    // by the X server's own modifier state
+    // Presses as the X driver's key hook counts them, by key code, until taken.
+    std::vector<bool> keysPressed;
+    bool altEnterPressed = false;
+    std::vector<bool> keysSeen;  // the key array at the last pick-up
+    std::vector<ScriptedPad> pads;
+    bool watchingPads = false;
     // The keyboard focus gone to another window since the game last looked;
     // seen only while the game watches the focus (from start-up to shutdown).
     bool focusLost = false;
@@ -105,6 +123,12 @@ extern Script script;
 // A fresh script and resource ledger; the memory screen, if any, stays until
 // the library shuts down.
 void reset();
+
+// The design's first joystick, plugged in as pad 0 where it is not yet: its
+// stick across (axis 0), button 0 south, and D-pad buttons left and right for
+// the library's digital flags. Holds it as the replay's input names do.
+ScriptedPad& firstJoystick();
+void holdFirstJoystick(int stickPosition, bool left, bool right, bool button);
 
 // The sound bank's field name for a sample ("laser", "background", ...), or "?".
 const char* sampleName(const SAMPLE* sample);

@@ -184,6 +184,7 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     game.starship.score = 4200;
     game.bonus = 17;
     const int calls = static_cast<int>(headless::script.gfxModeCalls.size());
+    frameWith({});  // Enter let go after the start
     frameWith({KEY_ALTGR, KEY_ENTER});
     frameWith({KEY_ALTGR, KEY_ENTER});  // held: no second switch
     EXPECT_EQ(static_cast<int>(headless::script.gfxModeCalls.size()), calls + 1);

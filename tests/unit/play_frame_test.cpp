@@ -154,6 +154,7 @@ TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsSti
         key[c.exitKey] = 1;
         headless::script.soundCalls.clear();
         quietRolls();
+        readControls(game.controls);
         playFrame();
         EXPECT_FALSE(game.running);
         EXPECT_EQ(ship.x, 304);
@@ -165,6 +166,7 @@ TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsSti
         // The next play frame without the exit key takes the same keys as new.
         key[c.exitKey] = 0;
         quietRolls();
+        readControls(game.controls);
         playFrame();
         EXPECT_TRUE(game.running);
         EXPECT_EQ(ship.x, 300);
