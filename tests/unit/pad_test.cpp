@@ -15,10 +15,9 @@ constexpr int kFull = 32767;
 
 // The layouts as the joystick interface reports them (buttons in code order).
 Pad xpad() {
-    return padWithMaps(
-        1, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y},
-        {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
-         BTN_THUMBL, BTN_THUMBR});
+    return padWithMaps(1, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y},
+                       {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT,
+                        BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR});
 }
 
 Pad playStation() {
@@ -29,10 +28,10 @@ Pad playStation() {
 
 // The D-pad as four buttons instead of a hat.
 Pad dpadButtons() {
-    return padWithMaps(3, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ},
-                       {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT,
-                        BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR, BTN_DPAD_UP, BTN_DPAD_DOWN,
-                        BTN_DPAD_LEFT, BTN_DPAD_RIGHT});
+    return padWithMaps(
+        3, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ},
+        {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
+         BTN_THUMBL, BTN_THUMBR, BTN_DPAD_UP, BTN_DPAD_DOWN, BTN_DPAD_LEFT, BTN_DPAD_RIGHT});
 }
 
 // A cheap pad without gamepad codes: its first stick and button are the game's.
@@ -189,11 +188,9 @@ TEST(PadTest, StickValuesAndPositionsConvertBothWays) {
 }
 
 TEST(PadTest, ButtonNamesAreTheChoicesFilesAndExact) {
-    const std::vector<std::string> names = {"South",        "East",          "North",
-                                            "West",         "LeftShoulder",  "RightShoulder",
-                                            "LeftTrigger",  "RightTrigger",  "Select",
-                                            "Start",        "Mode",          "LeftStick",
-                                            "RightStick"};
+    const std::vector<std::string> names = {
+        "South",        "East",   "North", "West", "LeftShoulder", "RightShoulder", "LeftTrigger",
+        "RightTrigger", "Select", "Start", "Mode", "LeftStick",    "RightStick"};
     for (const std::string& name : names) {
         const auto code = padButtonNamed(name);
         ASSERT_TRUE(code.has_value()) << name;
