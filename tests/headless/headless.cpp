@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -270,7 +271,9 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     }
     headless::script.gfxModeCalls.push_back({card, width, height, get_color_depth()});
     if (failing(headless::Step::setGfxMode) ||
-        (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan)) {
+        (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan) ||
+        std::count(headless::script.refusedWidths.begin(), headless::script.refusedWidths.end(),
+                   width) > 0) {
         return -1;
     }
     // The X driver's window goes and comes back: it loses the focus.

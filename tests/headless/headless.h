@@ -96,6 +96,7 @@ struct Script {
     std::vector<WindowRequest> windowRequests;  // every window prepared
     std::vector<bool> fullScreenAsks;           // every window shown: full screen or not
     int refuseWiderThan = 0;                    // set_gfx_mode fails for wider screens; 0: none
+    std::vector<int> refusedWidths;             // and for screens of these widths
     std::vector<GfxModeCall> gfxModeCalls;      // every set_gfx_mode but GFX_TEXT
     bool wrongLibraryRelease = false;           // the library is not the one built for
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
