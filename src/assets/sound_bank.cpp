@@ -2,8 +2,9 @@
 
 #include <allegro.h>
 
+#include <iterator>
+
 #include "assets/asset_check.h"
-#include "assets/asset_manifest.h"
 #include "platform/failure.h"
 #include "platform/sound_device.h"
 
@@ -23,29 +24,17 @@ constexpr int kFullPercent = 100;
 constexpr int kVoiceScale = 0;         // a centred voice at the digital volume's full swing
 constexpr int kSilentVoiceScale = 17;  // every voice's gain shifted down to nothing
 
-struct SampleFile {
-    SAMPLE* SoundBank::*field;
-    const char* path;
-};
+constexpr int kSampleCount = static_cast<int>(std::size(kSamples));
 
-// The first missing file in this order is the one that stops start-up.
-constexpr SampleFile kLoadOrder[] = {
-    {&SoundBank::laser, asset::kLaserSound},
-    {&SoundBank::background, asset::kBgsoundSound},
-    {&SoundBank::ufoBullet, asset::kUfobulletSound},
-    {&SoundBank::playerExplosion, asset::kPlayerexplosionSound},
-    {&SoundBank::enemyExplosion, asset::kEnemyexplosionSound},
-    {&SoundBank::claw, asset::kClawSound},
-    {&SoundBank::gameStart, asset::kGamestartSound},
-    {&SoundBank::levelEnd, asset::kLevelendSound},
-};
-
-constexpr SAMPLE* SoundBank::*kStopOrder[] = {
-    &SoundBank::background,      &SoundBank::laser,
-    &SoundBank::ufoBullet,       &SoundBank::enemyExplosion,
-    &SoundBank::playerExplosion, &SoundBank::gameStart,
-    &SoundBank::levelEnd,        &SoundBank::claw,
-};
+// The sample that stops, and is given back, at `place` among them all.
+SAMPLE* SoundBank::*stoppedAt(int place) {
+    for (const SampleEntry& sample : kSamples) {
+        if (sample.stopPlace == place) {
+            return sample.field;
+        }
+    }
+    return nullptr;
+}
 
 // How the library's mixer plays `percent` (0..100) of full loudness: its
 // digital volume (0..255) and per-voice scale. Each halving of the percentage
@@ -74,9 +63,9 @@ MixerSetting mixerSetting(int percent) {
 
 void SoundBank::startUp(bool withDevice) {
     volume = kEffectVolume;
-    for (const SampleFile& file : kLoadOrder) {
-        this->*file.field = loadCheckedSample(file.path);
-        if (this->*file.field == nullptr) {
+    for (const SampleEntry& sample : kSamples) {
+        this->*sample.field = loadCheckedSample(sample.file);
+        if (this->*sample.field == nullptr) {
             throw kSoundMissing;
         }
     }
@@ -90,9 +79,10 @@ void SoundBank::startUp(bool withDevice) {
 
 void SoundBank::shutDown() {
     stopAll();
-    for (SAMPLE* SoundBank::*field : kStopOrder) {
-        destroy_sample(this->*field);
-        this->*field = nullptr;
+    for (int place = 0; place < kSampleCount; ++place) {
+        SAMPLE*& sample = this->*stoppedAt(place);
+        destroy_sample(sample);
+        sample = nullptr;
     }
     closeSoundDevice();
 }
@@ -131,7 +121,7 @@ void SoundBank::stopBackground() {
 
 void SoundBank::stopAll() {
     backgroundPlaying = false;
-    for (SAMPLE* SoundBank::*field : kStopOrder) {
-        stop_sample(this->*field);
+    for (int place = 0; place < kSampleCount; ++place) {
+        stop_sample(this->*stoppedAt(place));
     }
 }

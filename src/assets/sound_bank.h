@@ -3,6 +3,8 @@
 // all of it is heard, or whether at all, is set at the mixer, never in those calls.
 #pragma once
 
+#include "assets/asset_manifest.h"
+
 struct SAMPLE;
 
 struct SoundBank {
@@ -34,4 +36,25 @@ struct SoundBank {
     // Stops the loop and every effect (a pause, shutdown); the samples stay
     // loaded, and the next play frame starts the loop again.
     void stopAll();
+};
+
+// The one list of the samples, in the order start-up loads them (the first
+// missing file stops it): the bank's field, its file, its name in the replay's
+// log and the tests, and its place when all stop (the loop first).
+struct SampleEntry {
+    SAMPLE* SoundBank::*field;
+    const char* file;
+    const char* name;
+    int stopPlace;
+};
+
+inline constexpr SampleEntry kSamples[] = {
+    {&SoundBank::laser, asset::kLaserSound, "laser", 1},
+    {&SoundBank::background, asset::kBgsoundSound, "background", 0},
+    {&SoundBank::ufoBullet, asset::kUfobulletSound, "ufoBullet", 2},
+    {&SoundBank::playerExplosion, asset::kPlayerexplosionSound, "playerExplosion", 4},
+    {&SoundBank::enemyExplosion, asset::kEnemyexplosionSound, "enemyExplosion", 3},
+    {&SoundBank::claw, asset::kClawSound, "claw", 7},
+    {&SoundBank::gameStart, asset::kGamestartSound, "gameStart", 5},
+    {&SoundBank::levelEnd, asset::kLevelendSound, "levelEnd", 6},
 };

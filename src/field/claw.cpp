@@ -3,10 +3,10 @@
 #include <allegro.h>
 
 #include "assets/asset_manifest.h"
+#include "field/geometry.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <allegro.h>
 
-#include "game/geometry.h"
+#include "field/geometry.h"
 
 namespace {
 

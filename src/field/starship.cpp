@@ -6,11 +6,11 @@
 
 #include "assets/asset_manifest.h"
 #include "assets/sound_bank.h"
+#include "field/geometry.h"
 #include "field/pool.h"
 #include "field/scoring.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "platform/controls.h"
 
 namespace {

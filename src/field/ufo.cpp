@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "assets/asset_manifest.h"
+#include "field/geometry.h"
 #include "field/pool.h"
 #include "field/sprite_loading.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <allegro.h>
 
 #include "assets/asset_manifest.h"
+#include "field/geometry.h"
 #include "field/sprite_loading.h"
-#include "game/geometry.h"
 
 namespace {
 

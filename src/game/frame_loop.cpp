@@ -3,10 +3,10 @@
 #include <allegro.h>
 
 #include "field/collisions.h"
+#include "field/geometry.h"
 #include "field/scoring.h"
 #include "field/wave.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "game/lives.h"
 #include "game/pause.h"
 #include "platform/controls.h"

@@ -23,7 +23,7 @@ constexpr int kWaveBonus = 60;  // seconds of bonus at the start of every wave
 struct GameState {
     // Loop and mode.
     bool running = false;
-    std::atomic<bool> tick{false};  // set by the timer thread, cleared by the frame end
+    std::atomic<bool> tick{false};  // raised by the timer thread, cleared by the wait for it
     bool attractMode = false;
     int attractCounter = 0;  // frames into the attract sequence, below kAttractFrames
     int messageCounter = 0;  // 0..126

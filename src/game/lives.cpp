@@ -1,8 +1,8 @@
 #include "game/lives.h"
 
+#include "field/geometry.h"
 #include "field/wave.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

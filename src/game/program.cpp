@@ -24,6 +24,7 @@ int runProgram(int argc, const char* const* argv) {
         runFrameLoop();
         shutDown();
         writeHiScore(game.hiScore);
+        finishKeepingChoices();
         return endedRunStatus();
     } catch (int code) {
         reportStartupFailure(code);

@@ -8,14 +8,15 @@
 
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/failure.h"
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "screens/attract.h"
+#include "store/choices.h"
 #include "store/hi_score.h"
 
 namespace {
@@ -37,9 +38,10 @@ BITMAP* loadOwnBitmap(const char* path, int minWidth = 1, int minHeight = 1) {
 namespace {
 
 // What a lost X server leaves to keep: the best score, as far as the frame in
-// progress has counted it.
+// progress has counted it, and the choices the keys have changed.
 void keepBestScore() {
     writeHiScore(game.hiScore);
+    waitForKeptChoices();
 }
 
 void buildGame() {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // drifting up the sky. Built at start-up and never reset.
 #pragma once
 
-#include "game/geometry.h"
+#include "field/geometry.h"
 
 struct BITMAP;
 

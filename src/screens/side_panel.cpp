@@ -3,8 +3,8 @@
 #include <allegro.h>
 
 #include "assets/number_text.h"
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "store/choices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,37 +24,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-// Takes one "name = value" into the choices; false when the name is unknown or
-// the value not one it can have.
-bool takeChoice(std::string_view name, std::string_view value, Choices& choices) {
-    if (name == "display") {
-        if (value != "fullscreen" && value != "window") {
-            return false;
-        }
-        choices.show = value == "window" ? ShowMode::window : ShowMode::fullScreen;
-        return true;
-    }
-    if (name == "scale") {
-        std::optional<int> scale =
-            value == "largest" ? std::optional<int>(0) : wholeNumberWithin(value, 1, kLargestScale);
-        choices.scale = scale.value_or(choices.scale);
-        return scale.has_value();
-    }
-    if (name == "volume") {
-        std::optional<int> volume = wholeNumberWithin(value, 0, kLoudestVolume);
-        choices.volume = volume.value_or(choices.volume);
-        return volume.has_value();
-    }
-    if (name == "mute") {
-        if (value != "yes" && value != "no") {
-            return false;
-        }
-        choices.muted = value == "yes";
-        return true;
-    }
-    return false;
-}
-
 // Makes the folder and any missing parent, private to the player as a
 // configuration folder should be.
 bool makeFolders(const std::string& path) {
@@ -69,8 +39,101 @@ bool makeFolders(const std::string& path) {
     }
 }
 
-std::string currentPath() {
-    return choicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+// One line of the text as the reader splits it.
+struct TextLine {
+    std::string_view whole;  // without its '\n'
+    std::string_view name;   // empty for a blank line, a comment or a line without "="
+    std::string_view value;
+};
+
+// Every line, the last one after the last '\n' too: joined again with '\n'
+// they are the text.
+std::vector<TextLine> splitLines(std::string_view text) {
+    std::vector<TextLine> lines;
+    for (;;) {
+        std::size_t end = text.find('\n');
+        TextLine line{text.substr(0, end), {}, {}};
+        std::string_view content = trimmed(line.whole);
+        std::size_t equals = content.find('=');
+        if (!content.empty() && content[0] != '#' && equals != std::string_view::npos) {
+            line.name = trimmed(content.substr(0, equals));
+            line.value = trimmed(content.substr(equals + 1));
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            return lines;
+        }
+        text = text.substr(end + 1);
+    }
+}
+
+const ChoiceLine* knownLine(std::string_view name) {
+    for (const ChoiceLine& line : kChoiceLines) {
+        if (name == line.name) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+bool isLetterOrDigit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// One or more names of letters and digits between spaces; empty for anything else.
+std::optional<std::vector<std::string>> namesIn(std::string_view value) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < value.size()) {
+        std::size_t end = value.find_first_of(" \t", at);
+        std::string_view name = value.substr(at, end - at);
+        for (char c : name) {
+            if (!isLetterOrDigit(c)) {
+                return std::nullopt;
+            }
+        }
+        if (!name.empty()) {
+            names.emplace_back(name);
+        }
+        at = end == std::string_view::npos ? value.size() : end + 1;
+    }
+    if (names.empty()) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+// Takes the line's value into the choices; false, leaving them as they were,
+// when it is not one the line can have.
+bool takeValue(const ChoiceLine& line, std::string_view value, int lineNumber, Choices& choices) {
+    switch (line.form) {
+        case ChoiceForm::showMode:
+            if (value != "fullscreen" && value != "window") {
+                return false;
+            }
+            choices.show = value == "window" ? ShowMode::window : ShowMode::fullScreen;
+            return true;
+        case ChoiceForm::wholeNumber: {
+            std::optional<int> number = line.wordForZero != nullptr && value == line.wordForZero
+                                            ? std::optional<int>(0)
+                                            : wholeNumberWithin(value, line.lowest, line.highest);
+            choices.*line.number = number.value_or(choices.*line.number);
+            return number.has_value();
+        }
+        case ChoiceForm::yesOrNo:
+            if (value != "yes" && value != "no") {
+                return false;
+            }
+            choices.*line.yesOrNo = value == "yes";
+            return true;
+        case ChoiceForm::names:
+            if (std::optional<std::vector<std::string>> names = namesIn(value)) {
+                choices.*line.binding = Binding{*names, lineNumber};
+                return true;
+            }
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -92,8 +155,8 @@ std::optional<int> wholeNumberWithin(std::string_view text, int lowest, int high
     return value;
 }
 
-bool operator==(const Choices& a, const Choices& b) {
-    return a.show == b.show && a.scale == b.scale && a.volume == b.volume && a.muted == b.muted;
+std::string keptChoicesPath() {
+    return choicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 std::string choicesPath(const char* configHome, const char* home) {
@@ -109,47 +172,121 @@ std::string choicesPath(const char* configHome, const char* home) {
     return folder + "/" + kFolderName + "/" + kFileName;
 }
 
-std::optional<Choices> parseChoices(std::string_view text, std::string& problem) {
+std::string choiceValues(const ChoiceLine& line) {
+    switch (line.form) {
+        case ChoiceForm::showMode:
+            return "fullscreen or window";
+        case ChoiceForm::wholeNumber:
+            return (line.wordForZero != nullptr ? std::string(line.wordForZero) + " or " : "") +
+                   std::to_string(line.lowest) + " to " + std::to_string(line.highest);
+        case ChoiceForm::yesOrNo:
+            return "yes or no";
+        case ChoiceForm::names:
+            return std::string(line.namesOf) + " names";
+    }
+    return {};
+}
+
+std::string choiceValue(const ChoiceLine& line, const Choices& choices) {
+    switch (line.form) {
+        case ChoiceForm::showMode:
+            return choices.show == ShowMode::window ? "window" : "fullscreen";
+        case ChoiceForm::wholeNumber: {
+            int number = choices.*line.number;
+            return number == 0 && line.wordForZero != nullptr ? line.wordForZero
+                                                              : std::to_string(number);
+        }
+        case ChoiceForm::yesOrNo:
+            return choices.*line.yesOrNo ? "yes" : "no";
+        case ChoiceForm::names: {
+            std::string names;
+            for (const std::string& name : (choices.*line.binding).names) {
+                names += (names.empty() ? "" : " ") + name;
+            }
+            return names;
+        }
+    }
+    return {};
+}
+
+bool operator==(const Choices& a, const Choices& b) {
+    for (const ChoiceLine& line : kChoiceLines) {
+        if (choiceValue(line, a) != choiceValue(line, b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Choices parseChoices(std::string_view text, std::vector<std::string>& problems) {
     Choices choices;
     int lineNumber = 0;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const TextLine& textLine : splitLines(text)) {
         ++lineNumber;
-        line = trimmed(line);
-        if (line.empty() || line[0] == '#') {
+        const ChoiceLine* line = knownLine(textLine.name);
+        if (line == nullptr || takeValue(*line, textLine.value, lineNumber, choices)) {
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos ||
-            !takeChoice(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)),
-                        choices)) {
-            problem = "line " + std::to_string(lineNumber) + " is not a choice the game knows: \"" +
-                      std::string(line.substr(0, 60)) + "\"";
-            return std::nullopt;
-        }
+        problems.push_back("line " + std::to_string(lineNumber) + ": \"" +
+                           std::string(textLine.value.substr(0, 60)) + "\" is not " +
+                           choiceValues(*line) + "; " + line->name + " keeps " +
+                           choiceValue(*line, choices));
     }
     return choices;
 }
 
 std::string choicesText(const Choices& choices) {
-    std::string text = "# Quasarkin's choices, rewritten by the game when one changes.\n";
-    text += "# display: fullscreen or window; scale: largest or 1 to " +
-            std::to_string(kLargestScale) + "; volume: 0 to " + std::to_string(kLoudestVolume) +
-            "; mute: yes or no.\n";
-    text += std::string("display = ") +
-            (choices.show == ShowMode::window ? "window" : "fullscreen") + "\n";
-    text +=
-        "scale = " + (choices.scale == 0 ? std::string("largest") : std::to_string(choices.scale)) +
-        "\n";
-    text += "volume = " + std::to_string(choices.volume) + "\n";
-    text += std::string("mute = ") + (choices.muted ? "yes" : "no") + "\n";
+    std::string text =
+        "# Quasarkin's choices (quasarkin --help lists them). The game rewrites a value\n"
+        "# when a key changes it, and leaves every other line as it stands.\n";
+    for (const ChoiceLine& line : kChoiceLines) {
+        text += std::string(line.name) + " = " + choiceValue(line, choices) + "\n";
+    }
     return text;
 }
 
+std::string rewrittenChoicesText(std::string_view old, const Choices& kept) {
+    if (old.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return choicesText(kept);
+    }
+    std::vector<std::string> ignored;
+    const Choices was = parseChoices(old, ignored);
+    const std::vector<TextLine> lines = splitLines(old);
+    std::vector<std::string> texts;
+    for (const TextLine& line : lines) {
+        texts.emplace_back(line.whole);
+    }
+    std::string added;
+    for (const ChoiceLine& line : kChoiceLines) {
+        std::string value = choiceValue(line, kept);
+        if (value == choiceValue(line, was)) {
+            continue;
+        }
+        std::string text = std::string(line.name) + " = " + value;
+        // The reader takes the last line of a name, so that is the one to change.
+        auto last = std::find_if(lines.rbegin(), lines.rend(),
+                                 [&](const TextLine& l) { return l.name == line.name; });
+        if (last == lines.rend()) {
+            added += text + "\n";
+            continue;
+        }
+        const bool crlf = !last->whole.empty() && last->whole.back() == '\r';
+        texts[static_cast<std::size_t>(lines.rend() - last) - 1] = text + (crlf ? "\r" : "");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text += (i == 0 ? "" : "\n") + texts[i];
+    }
+    if (!added.empty() && !text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return text + added;
+}
+
 Choices readChoices() {
-    std::string path = currentPath();
+    // The file as this process last handed it over, not as it stood before.
+    waitForKeptChoices();
+    std::string path = keptChoicesPath();
     std::string text;
     if (path.empty()) {
         return Choices{};
@@ -164,28 +301,25 @@ Choices readChoices() {
         case FileReading::read:
             break;
     }
-    std::string problem;
-    std::optional<Choices> choices = parseChoices(text, problem);
-    if (!choices) {
-        std::fprintf(stderr,
-                     "quasarkin: %s is damaged (%s); playing with the usual choices, and the "
-                     "file stays as it is until a choice changes\n",
-                     path.c_str(), problem.c_str());
-        return Choices{};
+    std::vector<std::string> problems;
+    Choices choices = parseChoices(text, problems);
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "quasarkin: %s %s\n", path.c_str(), problem.c_str());
     }
-    return *choices;
+    return choices;
 }
 
-void keepChoices(const Choices& kept) {
-    std::string path = currentPath();
-    if (path.empty()) {
-        std::fprintf(stderr,
-                     "quasarkin: neither XDG_CONFIG_HOME nor HOME is set; the choices "
-                     "are not kept\n");
+void writeChoicesFile(const std::string& path, const Choices& kept) {
+    std::string old;
+    const bool read = readWholeFile(path.c_str(), kReadLimitBytes, old) == FileReading::read;
+    if (!read) {
+        old.clear();  // a file that cannot be read is replaced whole
+    }
+    std::string text = rewrittenChoicesText(old, kept);
+    if (read && text == old) {
         return;
     }
-    if (!makeFolders(path.substr(0, path.rfind('/'))) ||
-        !replaceFileWhole(path.c_str(), choicesText(kept))) {
+    if (!makeFolders(path.substr(0, path.rfind('/'))) || !replaceFileWhole(path.c_str(), text)) {
         std::fprintf(stderr, "quasarkin: cannot write %s; the choices are not kept\n",
                      path.c_str());
     }

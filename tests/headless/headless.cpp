@@ -26,23 +26,9 @@ void reset() {
 }
 
 const char* sampleName(const SAMPLE* sample) {
-    struct Named {
-        SAMPLE* SoundBank::*field;
-        const char* name;
-    };
-    static const Named kNames[] = {
-        {&SoundBank::laser, "laser"},
-        {&SoundBank::background, "background"},
-        {&SoundBank::ufoBullet, "ufoBullet"},
-        {&SoundBank::enemyExplosion, "enemyExplosion"},
-        {&SoundBank::playerExplosion, "playerExplosion"},
-        {&SoundBank::gameStart, "gameStart"},
-        {&SoundBank::levelEnd, "levelEnd"},
-        {&SoundBank::claw, "claw"},
-    };
-    for (const Named& named : kNames) {
-        if (sample != nullptr && game.soundBank.*named.field == sample) {
-            return named.name;
+    for (const SampleEntry& entry : kSamples) {
+        if (sample != nullptr && game.soundBank.*entry.field == sample) {
+            return entry.name;
         }
     }
     return "?";

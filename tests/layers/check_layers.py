@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layers of src/, as the includes show them: each folder includes only
-from the folders below it, the game's state record and geometry are the one
-part of src/game the field and the screens may read, and only the platform
+from the folders below it, the game's state record is the one part of
+src/game the field and the screens may read, and only the platform
 talks to X, and only its system file to the library's internals.
 
     check_layers.py SRC_DIR
@@ -13,8 +13,8 @@ import sys
 # What each folder's files may include from src/, besides their own folder.
 MAY_INCLUDE = {
     "game": {"screens", "field", "assets", "store", "platform"},
-    "screens": {"field", "assets", "platform", "game/game_state.h", "game/geometry.h"},
-    "field": {"assets", "platform", "game/game_state.h", "game/geometry.h"},
+    "screens": {"field", "assets", "platform", "game/game_state.h"},
+    "field": {"assets", "platform", "game/game_state.h"},
     "assets": {"platform"},
     "store": set(),
     "platform": set(),

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstddef>
 
+#include "field/geometry.h"
 #include "field/scoring.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <allegro.h>
 
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "headless.h"
 #include "player.h"
 

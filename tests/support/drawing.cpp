@@ -7,8 +7,8 @@
 
 #include "assets/font_set.h"
 #include "assets/number_text.h"
+#include "field/geometry.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

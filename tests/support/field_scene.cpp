@@ -2,42 +2,28 @@
 
 #include <allegro.h>
 
-#include "field/scoring.h"
+#include "field/geometry.h"
+#include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "headless.h"
 
 void enterPlay(int level) {
-    game.attractMode = false;
+    startNewGame();
     game.level = level;
-    game.ufosLeft = kWaveUfos;
-    game.ufosActive = 0;
-    game.waveEndTimer = -1;
-    game.nextLifeScore = kFirstExtraLifeScore;
 
+    // The ship in play where start-up puts it, as after "READY!".
     Starship& ship = game.starship;
     ship.x = kShipStartX;
     ship.y = kShipY;
-    ship.exploding = false;
     ship.explosionTimer = 0;
-    ship.score = 0;
-    for (LaserShot& shot : ship.shots) {
-        shot.active = false;
-    }
+    // Free UFOs at a corner of the field rather than parked out of sight, not
+    // exploding, so that a test puts one in flight by setting its place.
     for (Ufo& ufo : game.ufos) {
         ufo.x = 0;
         ufo.y = 0;
-        ufo.dx = 0;
         ufo.animFrame = 0;
         ufo.explosionFrame = 0;
-        ufo.active = false;
         ufo.exploding = false;
-        for (UfoBullet& bullet : ufo.bullets) {
-            bullet.active = false;
-        }
-    }
-    for (Claw& claw : game.claws) {
-        claw.active = false;
     }
     clear_bitmap(game.backBuffer);
     headless::script.rolls.clear();

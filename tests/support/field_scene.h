@@ -15,9 +15,10 @@ constexpr int kNoFireRoll = 2;
 // A roll of the claw chance that drops no claw (a claw drops on 0 or 1 of ten).
 constexpr int kNoClawRoll = 9;
 
-// A wave of 30 in its UFO phase at this level: the ship in play at (304, 440)
-// with no score, every UFO free at (0, 0) with dx 0, every bullet, shot and
-// claw inactive, the back buffer black, and a fresh script of rolls and sounds.
+// A new game's first wave in its UFO phase, at this level: the ship in play at
+// (304, 440) with four lives and no score, every UFO free at (0, 0) with dx 0,
+// every bullet, shot and claw inactive, the back buffer black, and a fresh
+// script of rolls and sounds.
 void enterPlay(int level);
 
 // Puts UFO `index` in flight at (x, y) and counts it among the UFOs in flight.

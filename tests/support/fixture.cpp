@@ -14,6 +14,7 @@
 #include "game/game_state.h"
 #include "game/startup.h"
 #include "platform/display.h"
+#include "store/choices.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,8 @@ void GameTest::TearDown() {
     if (started) {
         stopGame();
     }
+    // Choices a key kept are written by a thread of their own, into the scratch directory.
+    finishKeepingChoices();
     if (libraryInstalled) {
         allegro_exit();
         libraryInstalled = false;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "field/geometry.h"
 #include "field/laser_shot.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 

@@ -133,8 +133,9 @@ def pytest_runtest_makereport(item, call):
 class Player:
     """Watches the game on the screen and presses its keys."""
 
-    def __init__(self, screen, game):
+    def __init__(self, screen, reader, game):
         self.screen = screen
+        self.reader = reader
         self.game = game
 
     def window_shown(self, seconds):
@@ -149,6 +150,17 @@ class Player:
     def started(self, seconds=60):
         return self.window_shown(seconds) and self.first_frame_shown(seconds)
 
+    def start_a_game(self, shown=None, seconds=60, pace=0.05):
+        """Holds Enter until SHOWN answers (by default: until the ship stands
+        on its row, a game in play); its first true answer, or its last. A tap
+        could fall between two frames, so Enter is held."""
+        if shown is None:
+            shown = lambda: self.reader.ship_x(self.screen.capture()) >= 0  # noqa: E731
+        self.screen.key_down("Return")
+        seen = until(shown, seconds, self.game, pace)
+        self.screen.key_up("Return")
+        return seen
+
     def hold_until_exit(self, key, seconds=60):
         """Holds KEY until the game has ended; its exit status. A key pressed
         and released between two frames would be missed, and a loaded machine
@@ -160,5 +172,5 @@ class Player:
 
 
 @pytest.fixture
-def player(screen):
-    return lambda game: Player(screen, game)
+def player(screen, reader):
+    return lambda game: Player(screen, reader, game)

@@ -1,6 +1,6 @@
 """The command line and the player's kept choices in the real game: answers
-given without a display, and a damaged choices file that neither stops the
-game nor is lost."""
+given without a display, a bad value that neither stops the game nor is
+lost, and lines the game does not know kept through its rewrites."""
 import subprocess
 
 import pytest
@@ -28,17 +28,18 @@ def test_answered_without_a_display(scene, arguments, status, stdout_has, stderr
     assert not scene.config_home.exists(), "the choices file was touched"
 
 
-def test_a_damaged_file_is_reported_and_kept(scene, screen, player):
+def test_a_bad_value_is_reported_and_kept(scene, screen, player):
     folder = scene.config_home / "quasarkin"
     folder.mkdir(parents=True)
-    damaged = "volume = 70\nmute = maybe\n"
+    damaged = "volume = 70\nmute = maybe\nvsync = on\n"
     (folder / "choices").write_text(damaged)
     game = scene.start(scene.workdir("run"), screen.display)
     you = player(game)
     assert you.first_frame_shown(60), "no frame shown"
     assert you.hold_until_exit("q") == 0
     said = game.output.read_text()
-    assert f"{folder / 'choices'} is damaged (line 2" in said
+    assert f'{folder / "choices"} line 2: "maybe" is not yes or no; mute keeps no\n' in said
+    assert "vsync" not in said, "a line of a later version was reported"
     assert (folder / "choices").read_text() == damaged
 
 
@@ -50,10 +51,14 @@ def window_size(screen):
 @pytest.mark.parametrize("x_server", ["1920x1080x24"], indirect=True)
 def test_keys_choices_are_kept_and_the_command_line_overrides_them(scene, x_server, screen,
                                                                     player):
-    """Alt+Enter and M are kept for the next run; --fullscreen and --volume
-    choose for one run and leave the file as it was."""
+    """Alt+Enter and M are kept for the next run, in a file whose other lines
+    stay as they stand; --fullscreen and --volume choose for one run and leave
+    the file as it was."""
     choices = scene.config_home / "quasarkin" / "choices"
     full, window = (1920, 1080), (1280, 960)
+    choices.parent.mkdir(parents=True)
+    players = "# mine\nfire = LeftControl Space\nvsync = on\n"
+    choices.write_text(players)
 
     def run(*options):
         game = scene.start(scene.workdir(f"run-{len(scene.games)}"), screen.display,
@@ -69,7 +74,7 @@ def test_keys_choices_are_kept_and_the_command_line_overrides_them(scene, x_serv
 
     game, you = run()
     assert until(lambda: window_size(screen) == full, 30, game), window_size(screen)
-    assert not choices.exists(), "nothing changed, yet the file was written"
+    assert choices.read_text() == players, "nothing changed, yet the file was written"
     screen.key_down("Alt_L")
     screen.key_down("Return")
     assert until(lambda: window_size(screen) == window, 30, game), window_size(screen)
@@ -85,6 +90,7 @@ def test_keys_choices_are_kept_and_the_command_line_overrides_them(scene, x_serv
     screen.key_up("m")
     assert you.hold_until_exit("q") == 0
     kept = choices.read_text()
+    assert kept == players + "display = window\nmute = yes\n"
 
     game, you = run("--fullscreen", "--volume", "40")
     assert until(lambda: window_size(screen) == full, 30, game), "--fullscreen is not obeyed"

@@ -12,8 +12,6 @@ import time
 
 import pytest
 
-from game import until
-
 MAX_PRIVATE_KB = 6144
 MAX_CPU_PERCENT = 10
 PLAY_SECONDS = 6
@@ -34,18 +32,14 @@ def smaps_kb(pid):
     return field("Private_(?:Clean|Dirty)"), field("Pss")
 
 
-def test_play_stays_small_and_cheap(scene, screen, player, reader, game_binary):
+def test_play_stays_small_and_cheap(scene, screen, player, game_binary):
     if re.search(r"lib[at]san", subprocess.run(["ldd", game_binary], capture_output=True,
                                                 text=True).stdout):
         pytest.skip("a sanitizer build")
     game = scene.start(scene.workdir("run"), screen.display)
     you = player(game)
     assert you.started(), "the game showed no frame"
-    # Enter, held until "READY!" is over and the ship shows on its row.
-    screen.key_down("Return")
-    entered = until(lambda: reader.ship_x(screen.capture()) >= 0, 60, game)
-    screen.key_up("Return")
-    assert entered, "no ship on its row within 60 s of Enter"
+    assert you.start_a_game(), "no ship on its row within 60 s of Enter"
 
     screen.key_down("Control_L")
     before_ticks, before = processor_ticks(game.pid), time.monotonic()

@@ -139,11 +139,8 @@ class Players:
         you = self.player(game)
         assert you.window_shown(20) and you.first_frame_shown(10), "the game showed no frame"
         expected = self.reference(hi_score)
-        # Held until the panel shows: a tap could fall between two frames.
-        self.screen.key_down("Return")
-        shown = until(lambda: not differs(self.screen.capture()[self.line], expected), 30, game,
-                      pace=0.1)
-        self.screen.key_up("Return")
+        shown = you.start_a_game(lambda: not differs(self.screen.capture()[self.line], expected),
+                                 30, pace=0.1)
         assert shown, f"the panel did not show the hi-score {hi_score} after Enter"
         assert you.hold_until_exit("q") == 0
 

@@ -163,9 +163,7 @@ def test_alt_enter_switches_to_a_window_and_back(scene, x_server, desktop, scree
         field = field_of(screen, area) if screen.capture() is not None else None
         return int(matches(area_of(field, divider), "purple").sum()) == 2 * g["screen_height"]
 
-    screen.key_down("Return")
-    started = until(lambda: in_play(picture), 60, game)
-    screen.key_up("Return")
+    started = you.start_a_game(lambda: in_play(picture))
     assert started, "Enter started no game"
     window = alt_enter(screen, you, width, height)
     assert window, "Alt+Enter during play: no window"

@@ -28,10 +28,8 @@ class Pausing:
     def start_playing(self):
         """Enter, held until the ship is in play with the bonus on the panel."""
         assert self.you.started(), "the game showed no frame"
-        self.screen.key_down("Return")
-        playing = until(lambda: self.reader.ship_x(self.screen.capture()) >= 0 and
-                        self.bonus(self.screen.last) > 0, 120, self.game)
-        self.screen.key_up("Return")
+        playing = self.you.start_a_game(lambda: self.reader.ship_x(self.screen.capture()) >= 0 and
+                                        self.bonus(self.screen.last) > 0, 120)
         assert playing, "no ship in play with a bonus on the panel within 120 s of Enter"
 
     def bonus(self, picture):

@@ -25,9 +25,7 @@ def test_a_game_played_beats_the_hi_score(scene, screen, player, reader, geometr
     # Enter, held until the game shows "READY!": 126 frames, yellow in its six
     # cells; nothing else of the play field; the side panel already drawn.
     message = (g["ready_x"], g["message_y"], 6 * cell, cell)
-    screen.key_down("Return")
-    ready = until(lambda: reader.count(screen.capture(), "yellow", *message) >= 100, 60, game)
-    screen.key_up("Return")
+    ready = you.start_a_game(lambda: reader.count(screen.capture(), "yellow", *message) >= 100)
     assert ready, "no yellow READY! within 60 s of Enter"
     shown = screen.last
     field = reader.count(shown, "any", 0, 0, g["field_width"], g["screen_height"])
@@ -65,7 +63,7 @@ def test_a_game_played_beats_the_hi_score(scene, screen, player, reader, geometr
     assert until(lambda: reader.count(screen.capture(), "hull", *lower_half) >= 60, 60, game) and \
         reader.count(screen.last, "dome", *lower_half) >= 20, "no UFO in the field's lower half within 60 s"
 
-    score = hunt(scene, screen, reader, game, g)
+    score = hunt(you, screen, reader, game, g)
     assert score > 0, f"no UFO shot within 240 s: the score on the panel reads {score}"
 
     # With the shots in flight spent, the panel's hi-score is the score to beat.
@@ -81,7 +79,7 @@ def test_a_game_played_beats_the_hi_score(scene, screen, player, reader, geometr
         f"hi.dat holds {saved!r}, expected the best score shown, {best}"
 
 
-def hunt(scene, screen, reader, game, g):
+def hunt(you, screen, reader, game, g):
     """Steers the ship under the lowest UFO and fires until a hit puts a score
     on the panel; the score. At level 1 UFOs dive straight down, 2 pixels a
     frame. Each look at the screen can take long on a busy machine, so left
@@ -109,9 +107,7 @@ def hunt(scene, screen, reader, game, g):
             shown = screen.capture()
             if reader.count(shown, "purple", g["field_width"], 0, 2, g["screen_height"]) < g["screen_height"]:
                 # No side panel: the game is over and the title pages show.
-                screen.key_down("Return")
-                until(lambda: reader.ship_x(screen.capture()) >= 0, 60, game)
-                screen.key_up("Return")
+                you.start_a_game()
                 continue
             score = reader.number(shown, g["panel_x"], g["score_y"])
             ship, ufo = reader.ship_x(shown), reader.lowest_ufo(shown)

@@ -1,6 +1,10 @@
-"""The game starts into its attract screen, full screen, and Q or X ends it
-with exit status 0 and the best score written to "hi.dat"."""
+"""The game starts into its attract sequence, full screen, where the title
+page shows as the replay tool draws it, and Q or X ends it with exit status 0
+and the best score written to "hi.dat"."""
+import numpy
 import pytest
+
+from game import until
 
 
 @pytest.mark.parametrize("key, before, after", [
@@ -8,20 +12,21 @@ import pytest
     ("q", "250\n", "250"),
     ("x", None, "10000"),
 ], ids=["q, no hi.dat", "q, hi.dat 250", "x, no hi.dat"])
-def test_quits_and_keeps_the_best(scene, screen, player, geometry, key, before, after):
+def test_quits_and_keeps_the_best(scene, screen, player, title_page, key, before, after):
     run = scene.workdir("run")
     if before is not None:
         (run / "hi.dat").write_text(before)
     game = scene.start(run, screen.display)
     you = player(game)
-    assert you.window_shown(60), "no window titled Quasarkin"
-    assert you.first_frame_shown(60), "no frame shown"
+    assert you.started(), "no frame shown"
 
-    # The attract screen is mostly black, the empty root white: a dark capture
-    # shows the game's frame covering the screen.
-    shown = screen.capture()
-    assert shown.shape == (geometry["screen_height"], geometry["screen_width"], 3)
-    assert shown.mean() / 255 < 0.5, "the capture is not dark: no frame covers the screen"
+    # The title page, pixel for pixel as the replay tool draws it, over the
+    # whole screen. It comes some 7 s after start-up and holds still for 5 s:
+    # a look every half second finds it, and two passes of the attract
+    # sequence are given to it.
+    shown = until(lambda: numpy.array_equal(screen.capture(), title_page), 40, game, pace=0.5)
+    differing = int((screen.last != title_page).any(axis=2).sum())
+    assert shown, f"no capture matched the title page (the last differs in {differing} pixels)"
     assert game.alive(), "the game ended before the key was pressed"
 
     assert you.hold_until_exit(key) == 0

@@ -62,15 +62,6 @@ def device_opened(recording, game):
     return until(lambda: len(recording.frames()) > 0, 30, game)
 
 
-def play_a_game(screen, reader, game):
-    """Enter, held until the ship stands on its row: a game in play, whose
-    background loop sounds in every play frame."""
-    screen.key_down("Return")
-    in_play = until(lambda: reader.ship_x(screen.capture()) >= 0, 60, game)
-    screen.key_up("Return")
-    assert in_play, "no game in play within 60 s of Enter"
-
-
 def jingle_peak(scene, screen, player, name, options):
     """The loudest value of the jingle that Enter starts, in dB of full scale."""
     recording = Recording(scene, name)
@@ -78,9 +69,7 @@ def jingle_peak(scene, screen, player, name, options):
     assert device_opened(recording, game), "the game opened no device"
     before = len(recording.frames())
     assert recording.sounding_from(0) is None, "sound before any game"
-    screen.key_down("Return")
-    start = until(lambda: recording.sounding_from(before), 60, game)
-    screen.key_up("Return")
+    start = you.start_a_game(lambda: recording.sounding_from(before))
     assert start is not None, "no jingle within 60 s of Enter"
     assert until(lambda: recording.held_at_least(start, JINGLE_SECONDS), 60, game)
     jingle = recording.frames()[start:start + int(JINGLE_SECONDS * RATE)]
@@ -95,11 +84,11 @@ def test_half_volume_plays_6_db_under_full(scene, screen, player):
     assert half - full == pytest.approx(-6.0, abs=0.5)
 
 
-def test_muted_from_the_start_plays_silence(scene, screen, player, reader):
+def test_muted_from_the_start_plays_silence(scene, screen, player):
     recording = Recording(scene)
     game, you = start_game(scene, screen, player, ["--mute"])
     assert device_opened(recording, game), "the game opened no device"
-    play_a_game(screen, reader, game)
+    assert you.start_a_game(), "no game in play within 60 s of Enter"
     heard = len(recording.frames())
     assert until(lambda: recording.held_at_least(heard, 1.0), 60, game)
     assert recording.sounding_from(0) is None, "sound while muted"
@@ -107,10 +96,10 @@ def test_muted_from_the_start_plays_silence(scene, screen, player, reader):
     assert not choices_file(scene).exists(), "--mute is for this run only"
 
 
-def test_m_mutes_and_unmutes_in_play_and_the_file_keeps_it(scene, screen, player, reader):
+def test_m_mutes_and_unmutes_in_play_and_the_file_keeps_it(scene, screen, player):
     recording = Recording(scene)
     game, you = start_game(scene, screen, player, [])
-    play_a_game(screen, reader, game)
+    assert you.start_a_game(), "no game in play within 60 s of Enter"
     assert until(lambda: recording.sounding_from(0) is not None, 30, game), "nothing heard"
 
     # M, held until the file says muted: the mixer was muted before it was
@@ -137,7 +126,7 @@ def test_m_mutes_and_unmutes_in_play_and_the_file_keeps_it(scene, screen, player
 def test_no_sound_plays_a_game_without_opening_a_device(scene, screen, player, reader):
     recording = Recording(scene)
     game, you = start_game(scene, screen, player, ["--nosound"])
-    play_a_game(screen, reader, game)
+    assert you.start_a_game(), "no game in play within 60 s of Enter"
     screen.key_down("Control_L")
     fired = until(lambda: reader.beams(screen.capture()), 60, game)
     screen.key_up("Control_L")

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "field/collisions.h"
+#include "field/geometry.h"
 #include "field_scene.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

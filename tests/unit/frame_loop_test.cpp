@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "drawing.h"
+#include "field/geometry.h"
 #include "field/scoring.h"
 #include "field_scene.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "drawing.h"
+#include "field/geometry.h"
 #include "field_scene.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 
 namespace {
 namespace QUASARKIN_TEST_FILE {
@@ -164,9 +164,14 @@ TEST_F(PauseTest, ThePausedPictureIsTheFrozenFrameWithTheWordOverIt) {
 TEST_F(PauseTest, APauseSilencesEverySoundAndPlayBringsTheLoopBack) {
     game.soundBank.backgroundPlaying = true;
     tap(KEY_P);
-    EXPECT_EQ(headless::stoppedSamples(),
-              (std::vector<std::string>{"background", "laser", "ufoBullet", "enemyExplosion",
-                                        "playerExplosion", "gameStart", "levelEnd", "claw"}));
+    std::vector<std::string> stopped = headless::stoppedSamples();
+    std::vector<std::string> every;
+    for (const SampleEntry& sample : kSamples) {
+        every.emplace_back(sample.name);
+    }
+    std::sort(stopped.begin(), stopped.end());
+    std::sort(every.begin(), every.end());
+    EXPECT_EQ(stopped, every);
     EXPECT_FALSE(game.soundBank.backgroundPlaying);
     headless::script.soundCalls.clear();
     key[KEY_LCONTROL] = 1;  // fire held: no laser while paused

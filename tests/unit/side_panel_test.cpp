@@ -8,10 +8,10 @@
 
 #include "assets/number_text.h"
 #include "drawing.h"
+#include "field/geometry.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "screens/side_panel.h"
 
 namespace {

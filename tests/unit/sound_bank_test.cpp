@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,17 @@ namespace QUASARKIN_TEST_FILE {
 
 using SampleFile = FieldFile<SAMPLE * SoundBank::*>;
 
-// The bank's samples; the manifest lists their files in the same order.
-constexpr SAMPLE* SoundBank::*kSampleFields[] = {
-    &SoundBank::laser,           &SoundBank::background,     &SoundBank::ufoBullet,
-    &SoundBank::playerExplosion, &SoundBank::enemyExplosion, &SoundBank::claw,
-    &SoundBank::gameStart,       &SoundBank::levelEnd,
-};
+// The bank's samples, each paired with the manifest's sound file in the same
+// place, so that a sample loaded from another file than its own shows.
+std::vector<SampleFile> sampleFiles() {
+    SAMPLE* SoundBank::*fields[std::size(kSamples)];
+    for (std::size_t i = 0; i < std::size(kSamples); ++i) {
+        fields[i] = kSamples[i].field;
+    }
+    return pairWithManifest(AssetKind::sound, fields);
+}
 
-const std::vector<SampleFile> kSampleFiles = pairWithManifest(AssetKind::sound, kSampleFields);
+const std::vector<SampleFile> kSampleFiles = sampleFiles();
 constexpr int kFileCount = 8;
 
 // Each file gets its own length, so a sample shows which file it came from.

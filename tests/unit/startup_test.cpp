@@ -13,9 +13,9 @@
 
 #include "assets/asset_manifest.h"
 #include "failing_new.h"
+#include "field/geometry.h"
 #include "fixture.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "game/startup.h"
 #include "half_built.h"
 #include "platform/display.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/font_set.h"
-#include "game/geometry.h"
+#include "field/geometry.h"
 #include "platform/failure.h"
 
 namespace {

@@ -33,7 +33,7 @@ import xservers  # noqa: E402  (the one module that starts X servers)
 SIZES = ["640x480x16", "1920x1080x24"]
 NS_PER_MS = 1_000_000
 
-# The game's picture and the ship's row in it (src/game/geometry.h).
+# The game's picture and the ship's row in it (src/field/geometry.h).
 PICTURE_WIDTH, PICTURE_HEIGHT = 640, 480
 FIELD_WIDTH = 448
 SHIP_Y, SHIP_SIZE = 440, 32

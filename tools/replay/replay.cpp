@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "field/geometry.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "game/geometry.h"
 #include "game/startup.h"
 #include "headless.h"
 #include "platform/endings.h"
