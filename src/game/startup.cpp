@@ -9,6 +9,7 @@
 #include "assets/asset_check.h"
 #include "assets/asset_manifest.h"
 #include "field/geometry.h"
+#include "game/bindings.h"
 #include "game/game_state.h"
 #include "platform/display.h"
 #include "platform/endings.h"
@@ -65,6 +66,7 @@ void buildGame() {
     game.pausedPicture = create_bitmap(kScreenWidthPixels, kScreenHeightPixels);
     require(game.pausedPicture != nullptr, kOutOfMemory);
     platform::watchFocusAndKeys();
+    game.controls.map = controlMapOf(game.choices, keptChoicesPath());
     startControls(game.controls);  // no pad is no error
 
     game.spriteLibrary = SpriteLibrary{};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "game/bindings.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
 
@@ -176,6 +177,76 @@ TEST_F(ControlsTest, KeyNamesAreTheChoicesFilesAndExact) {
     for (const char* unknown : {"Ctrl", "a", "F13", "F0", "Keypad", "Keypad10", "", "Space "}) {
         EXPECT_FALSE(keyNamed(unknown).has_value()) << '"' << unknown << '"';
     }
+}
+
+TEST_F(ControlsTest, BindingsNameKeysAndButtonsAndAnUnknownNameKeepsTheDefaults) {
+    struct Case {
+        const char* what;
+        Binding Choices::*binding;
+        Binding value;
+        const char* said;  // on standard error
+    };
+    const Case cases[] = {
+        {"fire keys", &Choices::fireKeys, {{"Space", "RightControl"}, 3}, ""},
+        {"left keys", &Choices::leftKeys, {{"A"}, 4}, ""},
+        {"pause keys", &Choices::pauseKeys, {{"F1"}, 5}, ""},
+        {"fire buttons", &Choices::fireButtons, {{"East", "West"}, 6}, ""},
+        {"an unknown key",
+         &Choices::fireKeys,
+         {{"Space", "Ctrl"}, 7},
+         "quasarkin: /c/choices line 7: no key is called \"Ctrl\"; fire keeps LeftControl\n"},
+        {"an unknown button",
+         &Choices::pauseButtons,
+         {{"Options"}, 9},
+         "quasarkin: /c/choices line 9: no pad button is called \"Options\"; pause button "
+         "keeps Start\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choices choices;
+        choices.*c.binding = c.value;
+        testing::internal::CaptureStderr();
+        const ControlMap map = controlMapOf(choices, "/c/choices");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        ControlMap expected = defaultControlMap();
+        if (std::string(c.said).empty()) {
+            if (c.binding == &Choices::fireKeys) {
+                expected.fireKeys = {KEY_SPACE, KEY_RCONTROL};
+            } else if (c.binding == &Choices::leftKeys) {
+                expected.leftKeys = {KEY_A};
+            } else if (c.binding == &Choices::pauseKeys) {
+                expected.pauseKeys = {KEY_F1};
+            } else {
+                expected.buttons.fire = {*padButtonNamed("East"), *padButtonNamed("West")};
+            }
+        }
+        EXPECT_EQ(map.fireKeys, expected.fireKeys);
+        EXPECT_EQ(map.leftKeys, expected.leftKeys);
+        EXPECT_EQ(map.rightKeys, expected.rightKeys);
+        EXPECT_EQ(map.pauseKeys, expected.pauseKeys);
+        EXPECT_EQ(map.buttons.fire, expected.buttons.fire);
+        EXPECT_EQ(map.buttons.pause, expected.buttons.pause);
+    }
+}
+
+TEST_F(ControlsTest, ABoundKeyFiresInPlayAndTheDesignsKeyNoLonger) {
+    game.controls.map = controlMapOf(
+        [] {
+            Choices choices;
+            choices.fireKeys = {{"Space"}, 1};
+            return choices;
+        }(),
+        "/c/choices");
+    playWithFirstJoystick();
+    key[KEY_LCONTROL] = 1;
+    pass();
+    EXPECT_FALSE(game.fireLatch) << "left Control still fires";
+    key[KEY_LCONTROL] = 0;
+    key[KEY_SPACE] = 1;
+    pass();
+    EXPECT_TRUE(game.fireLatch);
+    EXPECT_TRUE(game.starship.shots[0].active);
+    key[KEY_SPACE] = 0;
 }
 
 }  // namespace QUASARKIN_TEST_FILE
