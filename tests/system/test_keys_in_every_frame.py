@@ -45,4 +45,8 @@ def test_alt_enter_and_m_tapped_during_ready_work(scene, x_server, screen, playe
     lines = lambda: choices.read_text().splitlines() if choices.exists() else []  # noqa: E731
     assert until(lambda: {"display = window", "mute = yes"} <= set(lines()), 30, game), \
         f"the choices file holds {lines()}"
+    # The screen opened again still counts each press.
+    screen.key_down("m")
+    screen.key_up("m")
+    assert until(lambda: "mute = no" in lines(), 30, game), f"the choices file holds {lines()}"
     assert you.hold_until_exit("q") == 0
