@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -93,10 +94,11 @@ int answer(const FakeDevice& device, unsigned long request, void* argument) {
         *static_cast<std::uint8_t*>(argument) = static_cast<std::uint8_t>(device.buttons.size());
     } else if (request == JSIOCGAXMAP) {
         std::memset(argument, 0, ABS_CNT);
-        std::memcpy(argument, device.axes.data(), device.axes.size());
+        std::copy(device.axes.begin(), device.axes.end(), static_cast<std::uint8_t*>(argument));
     } else if (request == JSIOCGBTNMAP) {
         std::memset(argument, 0, sizeof(std::uint16_t) * (KEY_MAX - BTN_MISC + 1));
-        std::memcpy(argument, device.buttons.data(), device.buttons.size() * sizeof(std::uint16_t));
+        std::copy(device.buttons.begin(), device.buttons.end(),
+                  static_cast<std::uint16_t*>(argument));
     } else if (_IOC_TYPE(request) == 'j' && _IOC_NR(request) == 0x13) {  // JSIOCGNAME(len)
         const char name[] = "Fake pad";
         std::strncpy(static_cast<char*>(argument), name, _IOC_SIZE(request));
@@ -106,6 +108,12 @@ int answer(const FakeDevice& device, unsigned long request, void* argument) {
         return -1;
     }
     return 0;
+}
+
+// The mode argument, which comes only with the flags that create a file.
+mode_t modeOf(int flags, va_list arguments) {
+    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace
@@ -119,7 +127,7 @@ int open(const char* path, int flags, ...) {
     }
     va_list arguments;
     va_start(arguments, flags);
-    const auto mode = static_cast<mode_t>(va_arg(arguments, int));
+    const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     using Open = int (*)(const char*, int, ...);
     return real<Open>("open")(path, flags, mode);
@@ -132,7 +140,7 @@ int open64(const char* path, int flags, ...) {
     }
     va_list arguments;
     va_start(arguments, flags);
-    const auto mode = static_cast<mode_t>(va_arg(arguments, int));
+    const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     using Open = int (*)(const char*, int, ...);
     return real<Open>("open64")(path, flags, mode);

@@ -98,7 +98,8 @@ mkdir "$1/upper" "$1/work"
 mount -t overlay overlay -o "lowerdir=/dev,upperdir=$1/upper,workdir=$1/work" /dev
 mkdir /dev/input
 mount --bind "$2" /dev/input
-exec env LD_PRELOAD="$3" "$4"
+# A sanitizer build's runtime would ask to come before the fake in the list.
+exec env LD_PRELOAD="$3" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$4"
 """
 
 
