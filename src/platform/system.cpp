@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <X11/XKBlib.h>
 #include <allegro.h>
 #include <malloc.h>
 #include <semaphore.h>
@@ -78,9 +79,9 @@ void noteFocusLoss() {
 
 // For the X driver's key hook, called for every key event the driver takes,
 // before its own handling: a press and its release within one frame are both
-// seen here, where the key array may show neither. The driver drops the
-// release of each auto-repeat pair, so a held key's repeats come as presses
-// alone and it stays held here. The key array is no guide for the Pause key
+// seen here, where the key array may show neither. A held key's repeats come
+// as presses alone (watchFocusAndKeys asks the server so), and it stays held
+// here. The key array is no guide for the Pause key
 // either: it holds it down from one press to the next.
 void followKey(int pressed, int keycode) {
     if (keycode < 0 || keycode >= 256) {
@@ -279,6 +280,12 @@ void watchFocusAndKeys() {
     if (xConnectionOpen()) {
         XLOCK();
         _xwin_keyboard_callback = followKey;
+        // The server then sends a held key's repeats as presses alone, with no
+        // release between them: the driver's own pairing of a release with
+        // the press after it misses a pair split between two reads, and the
+        // hook would count the press as new.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(_xwin.display, True, &detectable);
         XUNLOCK();
     }
 }
