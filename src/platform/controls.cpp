@@ -52,6 +52,8 @@ constexpr KeyRun kKeyRuns[] = {
     {"F", '1', 9, KEY_F1}, {"F1", '0', 3, KEY_F10},  // F10..F12
 };
 
+constexpr std::size_t kPadsRoom = 8;
+
 bool anyHeld(const std::vector<int>& codes) {
     for (int code : codes) {
         if (key[code]) {
@@ -108,7 +110,9 @@ ControlMap defaultControlMap() {
 
 void startControls(Controls& controls) {
     controls.pads.clear();
-    platform::watchPads();
+    // Room for a few pads, so that a frame plugging one in moves none.
+    controls.pads.reserve(kPadsRoom);
+    platform::watchPads(controls.pads);
 }
 
 void stopControls(Controls& controls) {

@@ -29,7 +29,7 @@ struct Device {
 };
 
 int folderWatch = -1;
-bool scanNeeded = false;  // look at every device in the folder
+bool scanNeeded = false;  // the watch lost count (its queue overflowed): look at every device
 std::vector<Device> devices;
 
 bool isJoystickName(const char* name) {
@@ -175,7 +175,7 @@ bool readEvents(Pad& pad) {
 
 namespace platform {
 
-void watchPads() {
+void watchPads(std::vector<Pad>& pads) {
     folderWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (folderWatch >= 0 &&
         inotify_add_watch(folderWatch, kInputFolder,
@@ -183,7 +183,9 @@ void watchPads() {
         close(folderWatch);
         folderWatch = -1;
     }
-    scanNeeded = true;
+    // Those plugged in before the watch began; the frames look again only
+    // when the watch has lost count.
+    scanFolder(pads);
 }
 
 void stopWatchingPads() {

@@ -9,14 +9,15 @@
 
 namespace platform {
 
-// Opens the pads plugged in now and watches for those plugged in later.
-// Without the folder or the permission to read it: no pads, no message.
-void watchPads();
+// At start-up: opens the pads plugged in now into `pads` and watches for those
+// plugged in later. Without the folder or the permission to read it: no pads,
+// no message.
+void watchPads(std::vector<Pad>& pads);
 void stopWatchingPads();
 
 // Brings `pads` up to date: those plugged in since are added, the events of
 // each applied, those unplugged taken out. Whether one of those that went away
-// played. Never waits.
+// played. Never waits; touches the heap only when a pad comes or goes.
 bool updatePads(std::vector<Pad>& pads);
 
 }  // namespace platform

@@ -141,12 +141,13 @@ void waitForTick(std::atomic<bool>& tick) {
     tick.store(false);
 }
 
+static_assert(KEY_MAX <= headless::kKeyCodes, "room for every key code");
+
 namespace {
 
 // A press as the X driver's key hook counts it.
 void notePress(int code) {
     headless::Script& script = headless::script;
-    script.keysPressed.resize(KEY_MAX);
     script.keysPressed[code] = true;
     if (code == KEY_ENTER && (key[KEY_ALT] || key[KEY_ALTGR] || script.altKeyHeld)) {
         script.altEnterPressed = true;
@@ -160,7 +161,6 @@ void pickUpPendingInput() {
     script.inputPickedUpStep = ++script.steps;
     // A key that a test or the replay holds in the array went down since the
     // last pick-up, as if its event had come now.
-    script.keysSeen.resize(KEY_MAX);
     for (int code = 1; code < KEY_MAX; ++code) {
         if (key[code] && !script.keysSeen[code]) {
             notePress(code);
@@ -201,8 +201,8 @@ void forgetFocusLoss() {
 }
 
 bool takeKeyPress(int code) {
-    std::vector<bool>& pressed = headless::script.keysPressed;
-    if (code <= 0 || static_cast<std::size_t>(code) >= pressed.size() || !pressed[code]) {
+    bool* pressed = headless::script.keysPressed.data();
+    if (code <= 0 || code >= KEY_MAX || !pressed[code]) {
         return false;
     }
     pressed[code] = false;

@@ -4,6 +4,7 @@
 // and observes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -14,6 +15,9 @@
 struct SAMPLE;
 
 namespace headless {
+
+// Room for every key code of the library (KEY_MAX).
+constexpr int kKeyCodes = 128;
 
 // A start-up step of the library that can be made to fail.
 enum class Step {
@@ -102,9 +106,9 @@ struct Script {
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
     bool altKeyHeld = false;                    // by the X server's own modifier state
     // Presses as the X driver's key hook counts them, by key code, until taken.
-    std::vector<bool> keysPressed;
+    std::array<bool, kKeyCodes> keysPressed{};
     bool altEnterPressed = false;
-    std::vector<bool> keysSeen;  // the key array at the last pick-up
+    std::array<bool, kKeyCodes> keysSeen{};  // the key array at the last pick-up
     std::vector<ScriptedPad> pads;
     bool watchingPads = false;
     // The keyboard focus gone to another window since the game last looked;

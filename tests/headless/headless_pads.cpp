@@ -34,8 +34,9 @@ void holdFirstJoystick(int stickPosition, bool left, bool right, bool button) {
 
 namespace platform {
 
-void watchPads() {
+void watchPads(std::vector<Pad>& pads) {
     headless::script.watchingPads = true;
+    updatePads(pads);
 }
 
 void stopWatchingPads() {
