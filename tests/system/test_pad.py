@@ -163,6 +163,20 @@ class PadPlay:
         pad.button(code, False)
         assert seen, f"button {code:#x} held for 60 s: {what}"
 
+    def fire_until_shot(self, press, release, what):
+        """Presses fire again and again, as a player would, until a shot
+        shows: a press while the ship explodes launches nothing, and a held
+        fire fires once."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and self.game.alive():
+            press()
+            shot = until(lambda: self.reader.beams(self.screen.capture()), 0.5, self.game)
+            release()
+            if shot:
+                return
+            self.frames_shown(2)
+        pytest.fail(f"{what} pressed again and again for 60 s: no shot fired")
+
     def start_playing(self, pad, fire):
         self.held_until(pad, fire, self.ready_shown, "no READY!")
         assert until(lambda: self.ship_x() >= 0, 60, self.game), "no ship after READY!"
@@ -226,8 +240,8 @@ def test_a_pad_starts_steers_and_fires(pad_play, layout, fire, steer_left, steer
     }
     pad_play.steer(*ways[(steer_left, -1)], -1)
     pad_play.steer(*ways[(steer_right, 1)], 1)
-    pad_play.held_until(pad, fire, lambda: pad_play.reader.beams(pad_play.screen.capture()),
-                        "no shot fired")
+    pad_play.fire_until_shot(lambda: pad.button(fire, True), lambda: pad.button(fire, False),
+                             f"button {fire:#x}")
     assert pad_play.you.hold_until_exit("q") == 0
 
 
@@ -295,10 +309,8 @@ def test_a_pad_plugged_later_plays_and_one_unplugged_while_held_lets_go_and_paus
     pad_play.screen.key_up("p")
     assert pad_play.stands_still(), "the ship steers on with the pad gone"
     # The keyboard can fire: no latch held by the pad that went.
-    pad_play.screen.key_down("Control_L")
-    fired = until(lambda: pad_play.reader.beams(pad_play.screen.capture()), 60, pad_play.game)
-    pad_play.screen.key_up("Control_L")
-    assert fired, "left Control fired nothing after the pad went"
+    pad_play.fire_until_shot(lambda: pad_play.screen.key_down("Control_L"),
+                             lambda: pad_play.screen.key_up("Control_L"), "left Control")
 
     # Back again, under the next number, and only its node goes this time.
     again = pad_play.plug(XBOX, number=1)
