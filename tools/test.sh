@@ -50,7 +50,8 @@ stage "tests" in_dir build ctest --output-on-failure -j"$jobs"
 # The sanitizers watch our compiled code run: the game, its tests and the
 # replay tool. The tools' checks (label "tools": the generated assets and
 # icons, the sound balance, the benchmarks) ran on the build above.
-targets=(quasarkin quasarkin-replay quasarkin_facts quasarkin_tests quasarkin_soak quasarkin_platform_test)
+targets=(quasarkin quasarkin-replay quasarkin_facts quasarkin_tests quasarkin_soak quasarkin_platform_test
+    quasarkin_fake_pad)
 stage "sanitizers: build" build_tree build-sanitize -DQUASARKIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 stage "sanitizers: tests" in_dir build-sanitize ctest --output-on-failure -j"$jobs" -LE "system|tools"
 # The real game under the sanitizers too. The X and sound libraries keep a few

@@ -10,6 +10,7 @@
 #include "field/pool.h"
 #include "field/scoring.h"
 #include "field/sprite_loading.h"
+#include "platform/controls.h"
 #include "state/game_state.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr const char* kExplosionPaths[] = {
     asset::kStarshipexplosion3Picture, asset::kStarshipexplosion4Picture};
 constexpr int kEngineFrames = 4;        // engineFrame runs 0..3
 constexpr int kExplosionEndFrame = 32;  // the count at which the ship leaves play
-constexpr int kStickThreshold = 90;     // the stick must go past this to steer
 
 // Image by engineFrame: each image stays two frames.
 constexpr int kEngineImage[kEngineFrames] = {0, 0, 1, 1};
@@ -28,30 +28,23 @@ constexpr int kEngineImage[kEngineFrames] = {0, 0, 1, 1};
 constexpr int kExplosionImage[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
 constexpr int kExplosionShownFrames = sizeof(kExplosionImage) / sizeof(kExplosionImage[0]);
 
-// One way to steer: its key, the stick's digital flag for it, its direction
-// (-1 left, +1 right) and the last x the ship may reach that way.
+// One way to steer: its direction (-1 left, +1 right), the intent that asks
+// for it and the last x the ship may reach that way.
 struct Steering {
-    int keyCode;
-    int JOYSTICK_AXIS_INFO::*digitalFlag;
     int direction;
+    bool platform::Controls::*intent;
     int boundX;
 };
 
 // Left comes first and wins: while it holds, right is not looked at.
 constexpr Steering kSteerings[] = {
-    {KEY_LEFT, &JOYSTICK_AXIS_INFO::d1, -1, kShipLeftmostX},
-    {KEY_RIGHT, &JOYSTICK_AXIS_INFO::d2, 1, kShipRightmostX},
+    {-1, &platform::Controls::steerLeft, kShipLeftmostX},
+    {1, &platform::Controls::steerRight, kShipRightmostX},
 };
 
-bool holds(const Steering& steering) {
-    const JOYSTICK_AXIS_INFO& axis = joy[0].stick[0].axis[0];
-    return key[steering.keyCode] || axis.*steering.digitalFlag == 1 ||
-           axis.pos * steering.direction > kStickThreshold;
-}
-
-void steer(Starship& ship) {
+void steer(Starship& ship, const platform::Controls& controls) {
     for (const Steering& steering : kSteerings) {
-        if (holds(steering)) {
+        if (controls.*steering.intent) {
             // Still short of the bound on this side.
             if ((steering.boundX - ship.x) * steering.direction > 0) {
                 ship.moveTo(ship.x + steering.direction * kShipStepPixels, ship.y);
@@ -59,10 +52,6 @@ void steer(Starship& ship) {
             return;
         }
     }
-}
-
-bool fireHolds() {
-    return key[KEY_LCONTROL] || joy[0].button[0].b != 0;
 }
 
 // The picture the ship shows, or none.
@@ -148,10 +137,10 @@ void Starship::clearShots() {
     }
 }
 
-void steerAndFire() {
+void steerAndFire(const platform::Controls& controls) {
     Starship& ship = game.starship;
-    steer(ship);
-    bool fire = fireHolds();
+    steer(ship, controls);
+    const bool fire = controls.fireHeld;
     if (!game.fireLatch && fire) {
         game.fireLatch = true;
         ship.fire(game.soundBank);

@@ -7,6 +7,9 @@
 struct BITMAP;
 struct SoundBank;
 struct SpriteLibrary;
+namespace platform {
+struct Controls;
+}
 
 constexpr int kShotCount = 4;
 
@@ -35,6 +38,6 @@ struct Starship {
     void clearShots();
 };
 
-// The input slot of a play frame: steering from the arrows or the stick, then
-// the edge-triggered fire through game.fireLatch.
-void steerAndFire();
+// The input slot of a play frame: steering as the controls ask, left first,
+// then the edge-triggered fire through game.fireLatch.
+void steerAndFire(const platform::Controls& controls);

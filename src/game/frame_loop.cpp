@@ -11,10 +11,10 @@
 #include "field/wave.h"
 #include "game/lives.h"
 #include "game/pause.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/enlargement.h"
-#include "platform/input.h"
 #include "platform/system.h"
 #include "screens/attract.h"
 #include "screens/backdrop.h"
@@ -24,13 +24,9 @@
 
 namespace {
 
-bool exitKeyDown() {
-    return key[KEY_Q] || key[KEY_X] || platform::closeButtonPressed();
-}
-
-bool reopenScreen() {
+bool reopenScreen(ShowMode mode) {
     return platform::openDisplay(kScreenWidthPixels, kScreenHeightPixels,
-                                 game.choices.show == ShowMode::fullScreen, game.choices.scale,
+                                 mode == ShowMode::fullScreen, game.choices.scale,
                                  game.enlargement);
 }
 
@@ -38,50 +34,34 @@ ShowMode otherShowMode(ShowMode mode) {
     return mode == ShowMode::fullScreen ? ShowMode::window : ShowMode::fullScreen;
 }
 
-bool altDown() {
-    return key[KEY_ALT] || key[KEY_ALTGR];
-}
-
-// Enter starts a game, unless it is Alt+Enter's.
-bool startKeyDown() {
-    return (key[KEY_ENTER] && !altDown() && !game.showSwitchLatch) || joy[0].button[0].b;
-}
-
 // Alt+Enter opens the screen again the other way, full screen or a window, and
 // the game goes on from the same frame; the choice is kept for the next run.
 // Where the other way will not open, the screen opens again as it was; where
 // neither does, the game ends.
 void switchScreenOnAltEnter() {
-    const bool chord = altDown() && key[KEY_ENTER];
-    if (chord && !game.showSwitchLatch) {
-        game.choices.show = otherShowMode(game.choices.show);
-        if (reopenScreen()) {
-            game.keptChoices.show = game.choices.show;
-            keepChoices(game.keptChoices);
-        } else {
-            game.choices.show = otherShowMode(game.choices.show);
-            game.running = reopenScreen();
-        }
-        // The window went and came back: no loss of the focus to pause for.
-        platform::forgetFocusLoss();
+    if (!game.controls.switchScreenPressed) {
+        return;
     }
-    // Held until both keys are up, so that Enter repeating under a held Alt
-    // neither switches again nor starts a game. The new window's key array has
-    // lost the Alt still held; the X server's own state has not.
-    const bool held = chord || game.showSwitchLatch;
-    game.showSwitchLatch = held && (key[KEY_ENTER] || altDown() || platform::altKeyHeld());
+    const ShowMode other = otherShowMode(game.choices.show);
+    if (reopenScreen(other)) {
+        game.choices.show = other;
+        game.keptChoices.show = other;
+        keepChoices(game.keptChoices);
+    } else {
+        game.running = reopenScreen(game.choices.show);
+    }
+    // The window went and came back: no loss of the focus to pause for.
+    platform::forgetFocusLoss();
 }
 
 // M mutes or unmutes once for each press, in any frame, and the file keeps it.
 void muteOnKey() {
-    bool down = key[KEY_M] != 0;
-    if (down && !game.muteKeyDown) {
+    if (game.controls.mutePressed) {
         game.choices.muted = !game.choices.muted;
         game.keptChoices.muted = game.choices.muted;
         game.soundBank.setLoudness(game.choices.volume, game.choices.muted);
         keepChoices(game.keptChoices);
     }
-    game.muteKeyDown = down;
 }
 
 // Ends every play and between-lives frame.
@@ -102,6 +82,7 @@ FrameKind runFramePass() {
     // The wait comes first, so that the frame reads the keys just after the
     // tick and its picture is shown as soon as it is drawn.
     platform::waitForTick(game.tick);
+    platform::readControls(game.controls);
     const bool paused = followPauseKeysAndFocus();
     FrameKind kind;
     if (game.attractMode) {
@@ -123,12 +104,11 @@ FrameKind runFramePass() {
 }
 
 void attractFrame() {
-    if (startKeyDown()) {
+    if (game.controls.start) {
         startNewGame();
     }
     drawAttractScreen();  // stops the background loop and clears first
-    platform::pollInput();
-    game.running = !exitKeyDown();
+    game.running = !game.controls.quit;
     game.attractCounter = (game.attractCounter + 1) % kAttractFrames;
 }
 
@@ -142,10 +122,9 @@ void betweenLivesFrame() {
 void playFrame() {
     BITMAP* target = game.backBuffer;
     clear_bitmap(target);
-    platform::pollInput();
-    game.running = !exitKeyDown();
+    game.running = !game.controls.quit;
     if (game.running) {
-        steerAndFire();
+        steerAndFire(game.controls);
     }
     game.horizonLines.update();
     game.horizonLines.draw(target);
@@ -162,8 +141,7 @@ void playFrame() {
 }
 
 void pausedFrame() {
-    platform::pollInput();
-    game.running = !exitKeyDown();
+    game.running = !game.controls.quit;
 }
 
 void finishFrame() {

@@ -7,8 +7,9 @@ enum class FrameKind { attract, betweenLives, play, paused };
 
 // Until Q or X, or a signal to end (endings.h): either way after a whole frame.
 void runFrameLoop();
-// One pass of the loop: the wait for the tick, the pause keys and the focus,
-// the frame the game state calls for, then the frame end.
+// One pass of the loop: the wait for the tick, the read of the controls
+// (platform/controls.h), the pause and the focus, the frame the game state
+// calls for, then the frame end.
 FrameKind runFramePass();
 
 // Each frame runs its slots in a fixed order; docs/architecture.md lists them
@@ -16,8 +17,7 @@ FrameKind runFramePass();
 void attractFrame();
 void betweenLivesFrame();
 void playFrame();
-// A game paused (pause.h): the keys polled for the pause keys and the exit
-// test, and nothing else.
+// A game paused (pause.h): the exit test, and nothing else.
 void pausedFrame();
 // The frame end: the back buffer to the screen, at once; while paused, the
 // paused picture.

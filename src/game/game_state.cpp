@@ -8,6 +8,7 @@
 #include "field/claw.h"
 #include "field/starship.h"
 #include "field/ufo.h"
+#include "platform/controls.h"
 #include "platform/enlargement.h"
 #include "screens/backdrop.h"
 #include "store/choices.h"
@@ -16,6 +17,7 @@ namespace {
 
 // What the game's record holds.
 struct Held {
+    platform::Controls controls;
     Choices choices;
     Choices keptChoices;
     platform::Enlargement enlargement;
@@ -34,7 +36,8 @@ Held held;
 }  // namespace
 
 GameState::GameState()
-    : choices(held.choices),
+    : controls(held.controls),
+      choices(held.choices),
       keptChoices(held.keptChoices),
       enlargement(held.enlargement),
       spriteLibrary(held.spriteLibrary),

@@ -5,6 +5,7 @@
 #include "assets/font_set.h"
 #include "assets/sound_bank.h"
 #include "field/geometry.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/system.h"
 #include "state/game_state.h"
@@ -56,13 +57,9 @@ void showPausedFrame() {
 }
 
 bool followPauseKeysAndFocus() {
-    // A key is pressed when it goes down; held, it presses nothing more.
-    const bool pDown = key[KEY_P] != 0;
-    const bool pauseDown = platform::pauseKeyHeld();
-    const bool pressed = (pDown && !game.pKeyDown) || (pauseDown && !game.pauseKeyDown);
-    game.pKeyDown = pDown;
-    game.pauseKeyDown = pauseDown;
-    const bool focusLost = platform::takeFocusLoss();
+    const platform::Controls& controls = game.controls;
+    // An unplugged pad lets go of everything it held, as a lost focus does.
+    const bool focusLost = platform::takeFocusLoss() || controls.padLost;
     if (game.attractMode) {
         return false;
     }
@@ -70,7 +67,7 @@ bool followPauseKeysAndFocus() {
         if (!game.paused) {
             beginPause();
         }
-    } else if (pressed) {
+    } else if (controls.pausePressed) {
         if (game.paused) {
             endPause();
         } else {

@@ -1,6 +1,6 @@
-// The pause: P or the Pause key, or the loss of the keyboard focus, holds a
-// game where it stands, "PAUSED" over its last picture, until P or Pause again.
-// The attract sequence has none.
+// The pause: P or the Pause key or a pad's Start, or the loss of the keyboard
+// focus or of a pad, holds a game where it stands, "PAUSED" over its last
+// picture, until one of those keys again. The attract sequence has none.
 #pragma once
 
 #include "assets/font_set.h"
@@ -11,8 +11,9 @@ constexpr int kPausedBandMargin = kCellSize / 2;
 constexpr int kPausedBandWidth = 6 * kCellSize + 2 * kPausedBandMargin;
 constexpr int kPausedBandHeight = kCellSize + 2 * kPausedBandMargin;
 
-// At the head of every pass, before the frame is chosen: follows the pause
-// keys and the focus, begins or ends the pause; whether this pass is paused.
+// At the head of every pass, once the controls are read, before the frame is
+// chosen: follows the pause keys and the focus, begins or ends the pause;
+// whether this pass is paused.
 // While paused, each pass runs the paused frame (frame_loop.h), and the frame
 // end shows the paused picture (showPausedFrame).
 bool followPauseKeysAndFocus();

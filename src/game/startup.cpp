@@ -15,7 +15,9 @@
 #include "field/geometry.h"
 #include "field/starship.h"
 #include "field/ufo.h"
+#include "game/bindings.h"
 #include "game/pause.h"
+#include "platform/controls.h"
 #include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/enlargement.h"
@@ -64,7 +66,6 @@ void buildGame() {
     set_color_conversion(COLORCONV_24_TO_16);
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, platform::kKeyboardFailed);
-    install_joystick(JOY_TYPE_AUTODETECT);  // no joystick is no error
     require(install_timer() == 0, platform::kTimerFailed);
     require(platform::openDisplay(kScreenWidthPixels, kScreenHeightPixels,
                                   game.choices.show == ShowMode::fullScreen, game.choices.scale,
@@ -74,7 +75,9 @@ void buildGame() {
     require(game.backBuffer != nullptr, platform::kBackBufferFailed);
     game.pausedBand = create_bitmap(kPausedBandWidth, kPausedBandHeight);
     require(game.pausedBand != nullptr, platform::kOutOfMemory);
-    platform::watchFocusAndPauseKey();
+    platform::watchFocusAndKeys();
+    game.controls.map = controlMapOf(game.choices, keptChoicesPath());
+    platform::startControls(game.controls);  // no pad is no error
 
     game.spriteLibrary = SpriteLibrary{};
     game.starship.startUp(game.spriteLibrary);
@@ -137,12 +140,12 @@ void shutDown() {
     destroy_bitmap(game.logo);
     destroy_bitmap(game.pausedBand);
     destroy_bitmap(game.backBuffer);
-    platform::stopWatchingFocusAndPauseKey();
+    platform::stopControls(game.controls);
+    platform::stopWatchingFocusAndKeys();
     platform::closeDisplay(game.enlargement);
     game.livesIcon = nullptr;
     game.logo = nullptr;
     game.pausedBand = nullptr;
     game.backBuffer = nullptr;
-    remove_joystick();
     allegro_exit();
 }

@@ -22,7 +22,6 @@ void onCloseButton() {
 void pollInput() {
     platform::pickUpPendingInput();
     poll_keyboard();
-    poll_joystick();
 }
 
 void listenForCloseButton() {

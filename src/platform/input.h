@@ -1,11 +1,11 @@
-// The keyboard and the joystick, read by the frame that acts on them, and the
-// window's close button, which asks what Q asks.
+// The keyboard, read at the head of each pass (controls.h), and the window's
+// close button, which asks what Q asks.
 #pragma once
 
 namespace platform {
 
-// Brings the library's key and joy arrays up to date: the key events that
-// have reached the display so far, and the joystick's state.
+// Brings the library's key array up to date with the key events that have
+// reached the display so far.
 void pollInput();
 
 // Listens for the window manager's close button on the screen just opened.

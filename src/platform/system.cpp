@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <X11/XKBlib.h>
 #include <allegro.h>
 #include <malloc.h>
 #include <semaphore.h>
@@ -62,24 +63,45 @@ struct TickWakeUp {
 
 TickWakeUp tickWakeUp;
 
-// Both set from the library's input handling, on its background thread or in
-// the frame's own pick-up of input.
+// Set from the library's input handling, on its background thread or in the
+// frame's own pick-up of input; taken by the frame.
 std::atomic<bool> focusLost{false};
-std::atomic<bool> pauseHeld{false};
+std::atomic<bool> keyPressed[KEY_MAX] = {};
+std::atomic<bool> altEnterPressed{false};
+// Each key as its own events last left it, to tell a press from a repeat.
+std::atomic<bool> keyHeld[KEY_MAX] = {};
 
 void noteFocusLoss() {
     focusLost.store(true);
-    // The key's release goes to the window that has the focus now.
-    pauseHeld.store(false);
+    // The keys' releases go to the window that has the focus now.
+    for (std::atomic<bool>& held : keyHeld) {
+        held.store(false);
+    }
 }
 
 // For the X driver's key hook, called for every key event the driver takes,
-// before its own handling. The driver drops the release of each auto-repeat
-// pair, so a held key's repeats come as presses alone and it stays held here.
-void followPauseKey(int pressed, int keycode) {
-    if (keycode >= 0 && keycode < 256 && _xwin.keycode_to_scancode[keycode] == KEY_PAUSE) {
-        pauseHeld.store(pressed != 0);
+// before its own handling: a press and its release within one frame are both
+// seen here, where the key array may show neither. A held key's repeats come
+// as presses alone (watchFocusAndKeys asks the server so), and it stays held
+// here. The key array is no guide for the Pause key
+// either: it holds it down from one press to the next.
+void followKey(int pressed, int keycode) {
+    if (keycode < 0 || keycode >= 256) {
+        return;
     }
+    const int code = _xwin.keycode_to_scancode[keycode];
+    if (code <= 0 || code >= KEY_MAX) {
+        return;
+    }
+    if (pressed != 0 && !keyHeld[code].load()) {
+        keyPressed[code].store(true);
+        const bool alt =
+            keyHeld[KEY_ALT].load() || keyHeld[KEY_ALTGR].load() || key[KEY_ALT] || key[KEY_ALTGR];
+        if (code == KEY_ENTER && alt) {
+            altEnterPressed.store(true);
+        }
+    }
+    keyHeld[code].store(pressed != 0);
 }
 
 bool xConnectionOpen() {
@@ -245,20 +267,30 @@ bool altKeyHeld() {
     return (modifiers & Mod1Mask) != 0;
 }
 
-void watchFocusAndPauseKey() {
+void watchFocusAndKeys() {
     focusLost.store(false);
-    pauseHeld.store(false);
+    for (int code = 0; code < KEY_MAX; ++code) {
+        keyPressed[code].store(false);
+        keyHeld[code].store(false);
+    }
+    altEnterPressed.store(false);
     // The X driver reports each FocusOut of the game's window as a switch
     // away from it; a driver without focus refuses, and nothing is lost.
     set_display_switch_callback(SWITCH_OUT, noteFocusLoss);
     if (xConnectionOpen()) {
         XLOCK();
-        _xwin_keyboard_callback = followPauseKey;
+        _xwin_keyboard_callback = followKey;
+        // The server then sends a held key's repeats as presses alone, with no
+        // release between them: the driver's own pairing of a release with
+        // the press after it misses a pair split between two reads, and the
+        // hook would count the press as new.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(_xwin.display, True, &detectable);
         XUNLOCK();
     }
 }
 
-void stopWatchingFocusAndPauseKey() {
+void stopWatchingFocusAndKeys() {
     remove_display_switch_callback(noteFocusLoss);
     if (xConnectionOpen()) {
         XLOCK();
@@ -283,8 +315,12 @@ void forgetFocusLoss() {
     focusLost.store(false);
 }
 
-bool pauseKeyHeld() {
-    return pauseHeld.load();
+bool takeKeyPress(int code) {
+    return code > 0 && code < KEY_MAX && keyPressed[code].exchange(false);
+}
+
+bool takeAltEnterPress() {
+    return altEnterPressed.exchange(false);
 }
 
 void pushScreenArea(int x, int y, int width, int height) {

@@ -72,18 +72,21 @@ bool altKeyHeld();
 
 // From the screen's opening to its closing, notes each loss of the keyboard
 // focus (another window, a workspace switch, minimising) for the frame to
-// read, and follows the Pause key; nothing where the library reports neither.
-void watchFocusAndPauseKey();
-void stopWatchingFocusAndPauseKey();
+// read, and counts the presses of keys as the X server sends them; nothing
+// where the library reports neither.
+void watchFocusAndKeys();
+void stopWatchingFocusAndKeys();
 // Whether the focus was lost since the last look; the look clears it.
 bool takeFocusLoss();
 // Forgets the losses of the focus up to now, once the X server's events so
 // far are taken in: for the game's own reopening of its screen, which takes
 // the focus from the window for a moment.
 void forgetFocusLoss();
-// Whether the Pause key is held down. The library's key array holds it down
-// from one press to the next instead, and the key's auto-repeat flips it.
-bool pauseKeyHeld();
+// Whether the key (the library's code) went down since the last look at it,
+// however briefly; its auto-repeat presses nothing more. The look clears it.
+bool takeKeyPress(int code);
+// The same for Enter pressed while an Alt key was down.
+bool takeAltEnterPress();
 
 // Sends the area of the screen just written to the display at once, rather
 // than at the library's next pass; nothing for an empty area.

@@ -17,8 +17,9 @@ struct Starfield;
 struct Starship;
 struct Ufo;
 namespace platform {
+struct Controls;
 struct Enlargement;
-}
+}  // namespace platform
 
 constexpr int kWaveUfos = 30;   // UFOs to destroy in every wave
 constexpr int kWaveBonus = 60;  // seconds of bonus at the start of every wave
@@ -39,9 +40,7 @@ struct GameState {
 
     // Pause (src/game/pause.cpp): the game stands still, "PAUSED" over its last picture.
     bool paused = false;
-    int pausedAtMs = 0;     // clock reading when the pause began
-    bool pKeyDown = false;  // as the last pass saw them, to tell a press from a hold
-    bool pauseKeyDown = false;
+    int pausedAtMs = 0;  // clock reading when the pause began
 
     // Game in play.
     int level = 0;
@@ -53,10 +52,10 @@ struct GameState {
     int nextLifeScore = 0;  // the score to exceed for the next extra life
     int hiScore = 0;
 
-    // Input.
-    bool fireLatch = false;        // fire held since the last attempt
-    bool showSwitchLatch = false;  // Enter held since Alt+Enter last switched the screen
-    bool muteKeyDown = false;      // M was down at the last frame's look
+    // Input: what the player asks this frame (platform/controls.h), and the
+    // fire latch.
+    platform::Controls& controls;
+    bool fireLatch = false;  // fire held since the last attempt
 
     // The player's choices: those this run uses (the file's, with the command
     // line's over them), and those the file keeps, where a key's change goes too.

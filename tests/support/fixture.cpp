@@ -76,7 +76,6 @@ void GameTest::TearDown() {
     for (int i = 0; i < KEY_MAX; ++i) {
         key[i] = 0;
     }
-    joy[0] = JOYSTICK_INFO{};
     if (previousConfigHome) {
         setenv("XDG_CONFIG_HOME", previousConfigHome->c_str(), 1);
     } else {

@@ -189,6 +189,7 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
     game.starship.score = 4200;
     game.bonus = 17;
     const int calls = static_cast<int>(headless::script.gfxModeCalls.size());
+    frameWith({});  // Enter let go after the start
     frameWith({KEY_ALTGR, KEY_ENTER});
     frameWith({KEY_ALTGR, KEY_ENTER});  // held: no second switch
     EXPECT_EQ(static_cast<int>(headless::script.gfxModeCalls.size()), calls + 1);
@@ -208,6 +209,49 @@ TEST_F(DisplayTest, AltEnterSwitchesTheScreenAndTheGameGoesOn) {
             << x << ", " << y;
     }
     EXPECT_EQ(readChoices().show, ShowMode::fullScreen);
+}
+
+// Where the other way will not open, the screen opens again the way it was
+// and the choice stays; where neither opens, the game ends.
+TEST_F(DisplayTest, AltEnterThatCannotOpenTheOtherWayKeepsTheWayOrEndsTheGame) {
+    struct Case {
+        const char* what;
+        std::vector<int> refusedWidths;  // full screen is 1920 wide, its fallback 640
+        bool running;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"the other way fails",
+         {1920, 640},
+         true,
+         "1280x960x32 at 320,60 window; 1920x1080x32 at 0,0 full; 640x480x32 at 0,0 window; "
+         "1280x960x32 at 320,60 window; x2 at 0,0"},
+        {"both ways fail",
+         {1920, 1280, 640},
+         false,
+         "1280x960x32 at 320,60 window; 1920x1080x32 at 0,0 full; 640x480x32 at 0,0 window; "
+         "1280x960x32 at 320,60 window; 640x480x32 at 0,0 window; x2 at 0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        headless::script.desktop = unmanaged({kLeft});
+        headless::script.desktopDepth = 32;
+        game.choices.show = ShowMode::window;
+        startGame();
+        headless::script.refusedWidths = c.refusedWidths;
+        key[KEY_ALT] = 1;
+        key[KEY_ENTER] = 1;
+        game.tick.store(true);
+        runFramePass();
+        EXPECT_EQ(game.running, c.running);
+        EXPECT_EQ(game.choices.show, ShowMode::window) << "the choice flipped";
+        EXPECT_EQ(readChoices().show, ShowMode::fullScreen) << "a failed switch was kept";
+        EXPECT_EQ(outcome(), c.opened);
+        key[KEY_ALT] = 0;
+        key[KEY_ENTER] = 0;
+    }
 }
 
 // One frame end on a 1920 x 1080 x 32 desktop: each back buffer pixel a 2 x 2

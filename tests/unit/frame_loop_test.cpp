@@ -14,6 +14,7 @@
 #include "field_scene.h"
 #include "fixture.h"
 #include "game/frame_loop.h"
+#include "platform/controls.h"
 #include "state/game_state.h"
 
 namespace {
@@ -80,13 +81,15 @@ TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
         game.attractCounter = 321;
         headless::script.soundCalls.clear();
         if (byJoystick) {
-            joy[0].button[0].b = 1;
+            headless::holdFirstJoystick(0, false, false, true);
         } else {
             key[KEY_ENTER] = 1;
         }
+        platform::readControls(game.controls);
         attractFrame();
-        joy[0].button[0].b = 0;
+        headless::holdFirstJoystick(0, false, false, false);
         key[KEY_ENTER] = 0;
+        platform::readControls(game.controls);
 
         EXPECT_FALSE(game.attractMode);
         // The starting frame still shows the sequence's first picture.
@@ -98,6 +101,7 @@ TEST_F(FrameLoopTest, EnterOrJoystickButtonStartsAGameFromTheAttractFrame) {
 
 TEST_F(FrameLoopTest, KeypadEnterStartsNothing) {
     key[KEY_ENTER_PAD] = 1;
+    platform::readControls(game.controls);
     attractFrame();
     EXPECT_TRUE(game.attractMode);
 }
@@ -228,12 +232,13 @@ TEST_F(FrameLoopTest, EachPassTakesTheTickThenRunsItsFrameThenShowsIt) {
     struct Case {
         const char* frame;
         FrameKind kind;
-        bool readsInput;
     };
+    // Every frame reads the controls, between lives too, though the frames
+    // between lives act on no game key: M, P and Alt+Enter act in every frame.
     const Case cases[] = {
-        {"attract", FrameKind::attract, true},
-        {"between lives", FrameKind::betweenLives, false},
-        {"play", FrameKind::play, true},
+        {"attract", FrameKind::attract},
+        {"between lives", FrameKind::betweenLives},
+        {"play", FrameKind::play},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -244,11 +249,7 @@ TEST_F(FrameLoopTest, EachPassTakesTheTickThenRunsItsFrameThenShowsIt) {
         ASSERT_EQ(runFramePass(), c.kind);
         EXPECT_FALSE(game.tick.load());
         EXPECT_EQ(headless::script.tickTakenStep, before + 1) << "the wait comes first";
-        if (c.readsInput) {
-            EXPECT_EQ(headless::script.inputPickedUpStep, before + 2);
-        } else {
-            EXPECT_LE(headless::script.inputPickedUpStep, before);
-        }
+        EXPECT_EQ(headless::script.inputPickedUpStep, before + 2) << "the controls next";
         EXPECT_EQ(headless::script.shownStep, headless::script.steps) << "shown last";
         EXPECT_GT(headless::script.shownStep, before + 1);
     }

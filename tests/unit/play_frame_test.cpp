@@ -13,6 +13,7 @@
 #include "field/ufo.h"
 #include "field_scene.h"
 #include "game/frame_loop.h"
+#include "platform/controls.h"
 #include "screens/backdrop.h"
 #include "state/game_state.h"
 
@@ -159,6 +160,7 @@ TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsSti
         key[c.exitKey] = 1;
         headless::script.soundCalls.clear();
         quietRolls();
+        platform::readControls(game.controls);
         playFrame();
         EXPECT_FALSE(game.running);
         EXPECT_EQ(ship.x, 304);
@@ -170,6 +172,7 @@ TEST_F(PlayFrameTest, WithQOrXDownNeitherSteeringNorFireActsAndTheLatchStandsSti
         // The next play frame without the exit key takes the same keys as new.
         key[c.exitKey] = 0;
         quietRolls();
+        platform::readControls(game.controls);
         playFrame();
         EXPECT_TRUE(game.running);
         EXPECT_EQ(ship.x, 300);

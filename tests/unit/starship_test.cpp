@@ -8,6 +8,7 @@
 #include "assets/sound_bank.h"
 #include "field/starship.h"
 #include "fixture.h"
+#include "platform/controls.h"
 #include "state/game_state.h"
 
 namespace {
@@ -71,8 +72,9 @@ class StarshipTest : public GameTest {
     // One input slot with these controls held and nothing else.
     static void inputFrame(bool control, bool button) {
         key[KEY_LCONTROL] = control;
-        joy[0].button[0].b = button;
-        steerAndFire();
+        headless::holdFirstJoystick(0, false, false, button);
+        platform::readControls(game.controls);
+        steerAndFire(game.controls);
     }
 
     static int laserSounds() {
@@ -103,7 +105,8 @@ TEST_F(StarshipTest, SteersByKeysOrStickLeftFirstWithinTheBounds) {
     struct Case {
         const char* name;
         bool left, right;
-        int stickPos, d1, d2;
+        int stickPos;
+        bool d1, d2;  // the D-pad's left and right
         int fromX;
         int expectedX;
         bool exploding;
@@ -122,9 +125,9 @@ TEST_F(StarshipTest, SteersByKeysOrStickLeftFirstWithinTheBounds) {
         {"stick at -91", false, false, -91, 0, 0, 304, 300, false},
         {"stick at 90", false, false, 90, 0, 0, 304, 304, false},
         {"stick at 91", false, false, 91, 0, 0, 304, 308, false},
-        {"digital left", false, false, 0, 1, 0, 304, 300, false},
-        {"digital right", false, false, 0, 0, 1, 304, 308, false},
-        {"digital both: left wins", false, false, 0, 1, 1, 304, 300, false},
+        {"D-pad left", false, false, 0, 1, 0, 304, 300, false},
+        {"D-pad right", false, false, 0, 0, 1, 304, 308, false},
+        {"D-pad both: left wins", false, false, 0, 1, 1, 304, 300, false},
         {"stick left, right key", false, true, -91, 0, 0, 304, 300, false},
         {"exploding", true, false, 0, 0, 0, 304, 304, true},
     };
@@ -135,11 +138,9 @@ TEST_F(StarshipTest, SteersByKeysOrStickLeftFirstWithinTheBounds) {
         ship.exploding = c.exploding;
         key[KEY_LEFT] = c.left;
         key[KEY_RIGHT] = c.right;
-        JOYSTICK_AXIS_INFO& axis = joy[0].stick[0].axis[0];
-        axis.pos = c.stickPos;
-        axis.d1 = c.d1;
-        axis.d2 = c.d2;
-        steerAndFire();
+        headless::holdFirstJoystick(c.stickPos, c.d1, c.d2, false);
+        platform::readControls(game.controls);
+        steerAndFire(game.controls);
         EXPECT_EQ(ship.x, c.expectedX) << c.name;
         EXPECT_EQ(ship.y, 440) << c.name;
     }

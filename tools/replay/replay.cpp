@@ -181,13 +181,14 @@ void holdInputs(const std::vector<std::string>& names) {
     for (int i = 0; i < KEY_MAX; ++i) {
         key[i] = 0;
     }
-    JOYSTICK_INFO& stick = joy[0];
-    stick.stick[0].axis[0] = JOYSTICK_AXIS_INFO{};
-    stick.button[0].b = 0;
+    int stickPosition = 0;
+    bool left = false;
+    bool right = false;
+    bool button = false;
     for (const std::string& name : names) {
         const InputName* input = findInput(name);
         if (input == nullptr) {
-            stick.stick[0].axis[0].pos = std::atoi(name.c_str() + 5);  // "JOYX=P"
+            stickPosition = std::atoi(name.c_str() + 5);  // "JOYX=P"
             continue;
         }
         switch (input->held) {
@@ -195,16 +196,17 @@ void holdInputs(const std::vector<std::string>& names) {
                 key[input->keyCode] = 1;
                 break;
             case Held::stickLeft:
-                stick.stick[0].axis[0].d1 = 1;
+                left = true;
                 break;
             case Held::stickRight:
-                stick.stick[0].axis[0].d2 = 1;
+                right = true;
                 break;
             case Held::button:
-                stick.button[0].b = 1;
+                button = true;
                 break;
         }
     }
+    headless::holdFirstJoystick(stickPosition, left, right, button);
 }
 
 // Returns false, having said so, when the picture cannot be written.

@@ -5,6 +5,8 @@
 // calls (wraps.cpp) with it. This is how the caller scripts and observes them.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 struct SAMPLE;
 
 namespace headless {
+
+// Room for every key code of the library (KEY_MAX).
+constexpr int kKeyCodes = 128;
 
 // A start-up step of the library that can be made to fail.
 enum class Step {
@@ -41,6 +46,17 @@ struct SoundCall {
 struct KeyEvent {
     int code;
     bool down;
+};
+
+// A pad plugged in, as the joystick interface would show it: each axis' and
+// button's input code and its state now. Changes show as the pad's events at
+// the game's next read; a pad taken out of the script is unplugged.
+struct ScriptedPad {
+    int id = 0;
+    std::vector<std::uint8_t> axisCodes;
+    std::vector<std::uint16_t> buttonCodes;
+    std::vector<int> axes;      // -32767..32767
+    std::vector<bool> buttons;  // held
 };
 
 struct GfxModeCall {
@@ -85,10 +101,17 @@ struct Script {
     std::vector<WindowRequest> windowRequests;  // every window prepared
     std::vector<bool> fullScreenAsks;           // every window shown: full screen or not
     int refuseWiderThan = 0;                    // set_gfx_mode fails for wider screens; 0: none
+    std::vector<int> refusedWidths;             // and for screens of these widths
     std::vector<GfxModeCall> gfxModeCalls;      // every set_gfx_mode but GFX_TEXT
     bool wrongLibraryRelease = false;           // the library is not the one built for
     std::vector<KeyEvent> keysArriving;         // for the next input pick-up
     bool altKeyHeld = false;                    // by the X server's own modifier state
+    // Presses as the X driver's key hook counts them, by key code, until taken.
+    std::array<bool, kKeyCodes> keysPressed{};
+    bool altEnterPressed = false;
+    std::array<bool, kKeyCodes> keysSeen{};  // the key array at the last pick-up
+    std::vector<ScriptedPad> pads;
+    bool watchingPads = false;
     // The keyboard focus gone to another window since the game last looked;
     // seen only while the game watches the focus (from start-up to shutdown).
     bool focusLost = false;
@@ -106,5 +129,11 @@ extern Script script;
 // A fresh script and resource ledger; the memory screen, if any, stays until
 // the library shuts down.
 void reset();
+
+// The design's first joystick, plugged in as pad 0 where it is not yet: its
+// stick across (axis 0), button 0 south, and D-pad buttons left and right for
+// the library's digital flags. Holds it as the replay's input names do.
+ScriptedPad& firstJoystick();
+void holdFirstJoystick(int stickPosition, bool left, bool right, bool button);
 
 }  // namespace headless

@@ -72,23 +72,52 @@ void waitForTick(std::atomic<bool>& tick) {
     tick.store(false);
 }
 
+static_assert(KEY_MAX <= headless::kKeyCodes, "room for every key code");
+
+namespace {
+
+// A press as the X driver's key hook counts it.
+void notePress(int code) {
+    headless::Script& script = headless::script;
+    script.keysPressed[code] = true;
+    if (code == KEY_ENTER && (key[KEY_ALT] || key[KEY_ALTGR] || script.altKeyHeld)) {
+        script.altEnterPressed = true;
+    }
+}
+
+}  // namespace
+
 void pickUpPendingInput() {
-    headless::script.inputPickedUpStep = ++headless::script.steps;
-    for (const headless::KeyEvent& event : headless::script.keysArriving) {
+    headless::Script& script = headless::script;
+    script.inputPickedUpStep = ++script.steps;
+    // A key that a test or the replay holds in the array went down since the
+    // last pick-up, as if its event had come now.
+    for (int code = 1; code < KEY_MAX; ++code) {
+        if (key[code] && !script.keysSeen[code]) {
+            notePress(code);
+        }
+    }
+    for (const headless::KeyEvent& event : script.keysArriving) {
+        if (event.down && !key[event.code]) {
+            notePress(event.code);
+        }
         key[event.code] = event.down ? 1 : 0;
     }
-    headless::script.keysArriving.clear();
+    script.keysArriving.clear();
+    for (int code = 1; code < KEY_MAX; ++code) {
+        script.keysSeen[code] = key[code] != 0;
+    }
 }
 
 bool altKeyHeld() {
     return headless::script.altKeyHeld;
 }
 
-void watchFocusAndPauseKey() {
+void watchFocusAndKeys() {
     headless::script.watchingFocus = true;
 }
 
-void stopWatchingFocusAndPauseKey() {
+void stopWatchingFocusAndKeys() {
     headless::script.watchingFocus = false;
 }
 
@@ -102,9 +131,19 @@ void forgetFocusLoss() {
     headless::script.focusLost = false;
 }
 
-// Held as a test or the replay holds it in the key array.
-bool pauseKeyHeld() {
-    return key[KEY_PAUSE] != 0;
+bool takeKeyPress(int code) {
+    bool* pressed = headless::script.keysPressed.data();
+    if (code <= 0 || code >= KEY_MAX || !pressed[code]) {
+        return false;
+    }
+    pressed[code] = false;
+    return true;
+}
+
+bool takeAltEnterPress() {
+    const bool pressed = headless::script.altEnterPressed;
+    headless::script.altEnterPressed = false;
+    return pressed;
 }
 
 void pushScreenArea(int, int, int, int) {

@@ -5,6 +5,7 @@
 // other library call runs for real on the headless system driver.
 #include <allegro.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -74,12 +75,6 @@ int __wrap_install_keyboard(void) {
 int __wrap_install_timer(void) {
     return failing(headless::Step::installTimer) ? -1 : 0;
 }
-// No joystick: joy[] stays as the caller writes it.
-int __wrap_install_joystick(int) {
-    return -1;
-}
-void __wrap_remove_joystick(void) {}
-
 int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     if (card == GFX_TEXT) {
         dropMemoryScreen();
@@ -87,7 +82,9 @@ int __wrap_set_gfx_mode(int card, int width, int height, int, int) {
     }
     headless::script.gfxModeCalls.push_back({card, width, height, get_color_depth()});
     if (failing(headless::Step::setGfxMode) ||
-        (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan)) {
+        (headless::script.refuseWiderThan > 0 && width > headless::script.refuseWiderThan) ||
+        std::count(headless::script.refusedWidths.begin(), headless::script.refusedWidths.end(),
+                   width) > 0) {
         return -1;
     }
     // The X driver's window goes and comes back: it loses the focus.
