@@ -1,6 +1,9 @@
 #include "platform/pcm_device.h"
 
 #include <alsa/asoundlib.h>
+#include <time.h>
+
+#include <chrono>
 
 #include "platform/sound_output.h"
 
@@ -45,9 +48,20 @@ int setUp(snd_pcm_t* pcm) {
     return snd_pcm_prepare(pcm);
 }
 
+void sayNothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                const char* /*format*/, ...) {}
+
+bool firstOpen = true;
+
 }  // namespace
 
 PcmDevice* openPcm(std::string& reason) {
+    // ALSA's own lines on what failed are shown at start-up; the tries after
+    // that, a few a second while a server is away, would repeat them.
+    if (!firstOpen) {
+        snd_lib_error_set_handler(sayNothing);
+    }
+    firstOpen = false;
     snd_pcm_t* pcm = nullptr;
     int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (err >= 0 && (err = setUp(pcm)) < 0) {
@@ -66,12 +80,36 @@ void closePcm(PcmDevice* device) {
 }
 
 long waitForRoom(PcmDevice* device, int timeoutMs) {
-    snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
-    if (room >= 0 && room < kBlockFrames) {
-        const int woken = snd_pcm_wait(device->pcm, timeoutMs);
-        room = woken < 0 ? woken : snd_pcm_avail_update(device->pcm);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool slept = false;
+    for (;;) {
+        const snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
+        if (room < 0 || room >= kBlockFrames) {
+            return room;
+        }
+        const auto leftMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (leftMs <= 0) {
+            return 0;
+        }
+        if (!slept) {
+            // First a sleep for as long as the device takes to play the room
+            // a block needs: a sound server's plugin wakes a poller several
+            // times a block for its own messages, and each would wake us too.
+            const long ns = static_cast<long>((kBlockFrames - room) * 1e9 / kOutputRate);
+            timespec sleep{ns / 1000000000, ns % 1000000000};
+            nanosleep(&sleep, nullptr);
+            slept = true;
+            continue;
+        }
+        // A device whose position moves only by periods or by the server's
+        // requests, or that has stopped: its own wake-up.
+        const int woken = snd_pcm_wait(device->pcm, static_cast<int>(leftMs));
+        if (woken < 0) {
+            return woken;
+        }
     }
-    return room < 0 || room >= kBlockFrames ? room : 0;
 }
 
 long writePcm(PcmDevice* device, const short* samples, int frames) {

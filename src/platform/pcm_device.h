@@ -14,7 +14,7 @@ struct PcmDevice;
 PcmDevice* openPcm(std::string& reason);
 void closePcm(PcmDevice* device);
 // Waits up to `timeoutMs` for room for a block: the frames of room then (a
-// block or more), 0 when there is none yet, or the (negative) error.
+// block or more), 0 when there is still none, or the (negative) error.
 long waitForRoom(PcmDevice* device, int timeoutMs);
 // Writes up to `frames` frames of 16-bit signed stereo; the frames taken, or
 // the (negative) error.
