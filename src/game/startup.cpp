@@ -67,6 +67,7 @@ void buildGame() {
     set_window_title("Quasarkin");
     require(install_keyboard() == 0, platform::kKeyboardFailed);
     require(install_timer() == 0, platform::kTimerFailed);
+    platform::slackenBackgroundThread();
     require(platform::openDisplay(kScreenWidthPixels, kScreenHeightPixels,
                                   game.choices.show == ShowMode::fullScreen, game.choices.scale,
                                   game.enlargement),

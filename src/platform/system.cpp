@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 #include <malloc.h>
 #include <semaphore.h>
 #include <sys/prctl.h>
@@ -11,15 +12,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "platform/sound_output.h"
 #include "platform/x_desktop.h"
 
 // This file reaches into the library past its public calls, where those cannot
 // do what the game needs; each use says why. Those internals (the X driver's
 // record and lock, its input, key hook and screen update, the background
-// thread's manager) are laid out as in the 4.4.3 release and change between releases
-// without notice, so the game is built for that release alone and checks at
-// start-up that it runs on it.
+// thread's manager, the sound driver's record, its list and the mixer) are laid out as in the 4.4.3
+// release and change between releases without notice, so the game is built for that release alone
+// and checks at start-up that it runs on it.
 static_assert(ALLEGRO_VERSION == 4 && ALLEGRO_SUB_VERSION == 4 && ALLEGRO_WIP_VERSION == 3,
               "the game uses internals of the library's 4.4.3 release; check each use in "
               "src/platform/system.cpp against this release's source before building on it");
@@ -38,21 +41,113 @@ const std::chrono::steady_clock::time_point programStart = std::chrono::steady_c
 constexpr char kBuiltForId[] = "Allegro " ALLEGRO_VERSION_STR ",";
 
 // The library's background thread sleeps a millisecond at a time, and runs
-// its input and sound work once 10 ms have passed. Slack up to 10 ms lets the
-// kernel gather those naps into about one wake-up per run of that work; each
-// run then comes within about 20 ms. A full sound queue (three blocks, 48 ms)
-// rides that out, but the device starts playing on its first block alone, so
-// the thread keeps its punctual naps until the queue has filled
-// (tools/measure/sound-latency.sh shows the gaps and any underrun).
-int backgroundRuns = 0;
-
-// Runs on the background thread, which alone can set its own slack.
-void slackenOnceSoundSettles(int /*threaded*/) {
-    if (++backgroundRuns < platform::kBackgroundRunsBeforeSlack) {
-        return;
-    }
+// its input work once 10 ms have passed. Slack up to 10 ms lets the kernel
+// gather those naps into about one wake-up per run of that work; each run then
+// comes within about 20 ms. It feeds no sound device (the sound output has a
+// thread of its own), so it slackens on its first run, with sound or without.
+void slackenOnFirstRun(int /*threaded*/) {
     prctl(PR_SET_TIMERSLACK, platform::kBackgroundSlackNs, 0, 0, 0);
-    _unix_bg_man->unregister_func(slackenOnceSoundSettles);
+    _unix_bg_man->unregister_func(slackenOnFirstRun);
+}
+
+// The library's digital driver that hands its mix to the sound output. The
+// library knows no other way to let a program carry the mix: the driver's
+// record, its list and the mixer that the driver's calls are are its
+// internals. The mixer keeps its own lock, taken by each of its calls, so the
+// output thread and the frame's play_sample never meet inside it.
+constexpr int kSoundOutputDriverId = AL_ID('Q', 'K', 'S', 'O');
+
+int detectSoundOutput(int input) {
+    return input ? FALSE : TRUE;
+}
+
+int startSoundOutputDriver(int input, int voices);
+void stopSoundOutputDriver(int input);
+
+DIGI_DRIVER soundOutputDriver = {
+    kSoundOutputDriverId,
+    "Quasarkin sound output",
+    "Quasarkin sound output",
+    "Quasarkin sound output",
+    0,
+    0,
+    MIXER_MAX_SFX,
+    MIXER_DEF_SFX,
+    detectSoundOutput,
+    startSoundOutputDriver,
+    stopSoundOutputDriver,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // no audio streams
+    _mixer_init_voice,
+    _mixer_release_voice,
+    _mixer_start_voice,
+    _mixer_stop_voice,
+    _mixer_loop_voice,
+    _mixer_get_position,
+    _mixer_set_position,
+    _mixer_get_volume,
+    _mixer_set_volume,
+    _mixer_ramp_volume,
+    _mixer_stop_volume_ramp,
+    _mixer_get_frequency,
+    _mixer_set_frequency,
+    _mixer_sweep_frequency,
+    _mixer_stop_frequency_sweep,
+    _mixer_get_pan,
+    _mixer_set_pan,
+    _mixer_sweep_pan,
+    _mixer_stop_pan_sweep,
+    _mixer_set_echo,
+    _mixer_set_tremolo,
+    _mixer_set_vibrato,
+    0,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // no recording
+};
+
+int startSoundOutputDriver(int input, int voices) {
+    if (input) {
+        return -1;
+    }
+    std::string reason;
+    if (!platform::openSoundOutput(reason)) {
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reason.c_str());
+        return -1;
+    }
+    soundOutputDriver.voices = voices;
+    if (_mixer_init(platform::kBlockSamples, platform::kOutputRate, TRUE, TRUE,
+                    &soundOutputDriver.voices) != 0) {
+        platform::closeSoundOutput();
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, "the mixer could not start");
+        return -1;
+    }
+    platform::startSoundOutput();
+    return 0;
+}
+
+void stopSoundOutputDriver(int input) {
+    if (!input) {
+        platform::closeSoundOutput();
+        _mixer_exit();
+    }
+}
+
+bool soundOutputListed() {
+    for (const _DRIVER_INFO* entry = _unix_digi_driver_list; entry != nullptr && entry->id != 0;
+         ++entry) {
+        if (entry->id == kSoundOutputDriverId) {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct TickWakeUp {
@@ -128,9 +223,23 @@ void slackenBackgroundThread() {
     // Only the library's X11 system driver has a background thread, and only
     // its manager lets a function run on it.
     if (_unix_bg_man != nullptr) {
-        backgroundRuns = 0;
-        _unix_bg_man->register_func(slackenOnceSoundSettles);
+        _unix_bg_man->register_func(slackenOnFirstRun);
     }
+}
+
+int soundOutputDriverId() {
+    // The library's own list of digital drivers, which install_sound reads;
+    // made anew by each start of the library.
+    if (!soundOutputListed()) {
+        _unix_register_digi_driver(kSoundOutputDriverId, &soundOutputDriver, FALSE, FALSE);
+    }
+    return kSoundOutputDriverId;
+}
+
+void mixSoundBlock(short* samples) {
+    // The mixer's next block, signed, of the size it was set up with; under
+    // its own lock.
+    _mix_some_samples(reinterpret_cast<uintptr_t>(samples), 0, TRUE);
 }
 
 void returnFreeMemory() {

@@ -17,12 +17,17 @@ bool libraryIsBuiltForRelease();
 // The same for a library that calls itself `libraryId` (its allegro_id).
 bool libraryIsBuiltForRelease(const char* libraryId);
 
-// Once the sound device is open: lets the library's background thread nap
-// with timer slack, fewer wake-ups, after its first 300 ms.
+// Once the library has started: lets its background thread nap with timer
+// slack, fewer wake-ups, from its next run on.
 void slackenBackgroundThread();
-// That slack, and the runs of the thread's 10 ms work that come before it.
 constexpr unsigned long kBackgroundSlackNs = 10000000;
-constexpr int kBackgroundRunsBeforeSlack = 30;
+
+// The library's digital driver whose mix the sound output carries to the
+// device (sound_output.h), put in the library's list: its id, for install_sound.
+int soundOutputDriverId();
+// The mixer's next block of kBlockFrames frames, 16-bit signed stereo, into
+// `samples`; from the sound output's thread.
+void mixSoundBlock(short* samples);
 // Gives the memory that start-up used and freed again back to the system, so
 // that it does not stay resident for the whole game.
 void returnFreeMemory();

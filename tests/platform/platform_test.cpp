@@ -132,7 +132,7 @@ TEST(PlatformWaitTest, TicksRaisedBeforeTheWaitCountAsOne) {
 
 // The slack the library's background thread had on each of its runs, as it
 // reads it itself.
-constexpr int kRunsWatched = platform::kBackgroundRunsBeforeSlack + 15;
+constexpr int kRunsWatched = 15;
 std::array<std::atomic<unsigned long>, kRunsWatched> slackOnRun{};
 std::atomic<int> runsSeen{0};
 
@@ -144,9 +144,9 @@ void watchSlack(int /*threaded*/) {
     }
 }
 
-// The device starts on its first sound block and must get the next ones in
-// time: the thread naps punctually until its queue has filled, then slackens.
-TEST(PlatformBackgroundTest, KeepsPunctualNapsWhileTheSoundQueueFillsThenSlackens) {
+// The thread feeds no sound device, so it slackens at once: from the run after
+// the one it was asked on (the watch, registered first, runs before it there).
+TEST(PlatformBackgroundTest, SlackensFromItsNextRun) {
     ASSERT_EQ(_unix_bg_man, nullptr);
     platform::slackenBackgroundThread();  // no background thread: nothing to do
 
@@ -169,9 +169,7 @@ TEST(PlatformBackgroundTest, KeepsPunctualNapsWhileTheSoundQueueFillsThenSlacken
 
     ASSERT_EQ(runsSeen.load(), kRunsWatched);
     for (int run = 0; run < kRunsWatched; ++run) {
-        EXPECT_EQ(slackOnRun[run].load(), run < platform::kBackgroundRunsBeforeSlack
-                                              ? inherited
-                                              : platform::kBackgroundSlackNs)
+        EXPECT_EQ(slackOnRun[run].load(), run == 0 ? inherited : platform::kBackgroundSlackNs)
             << "run " << run;
     }
 }

@@ -9,16 +9,17 @@ import pytest
 from game import until
 
 JINGLE_SECONDS = 1.5  # the game start jingle, which sounds alone after Enter
-RATE = 44100
-SILENCE = 0           # the mixer's silence: every value exactly at the middle
+RATE = 48000
+SILENCE = 0           # the mixer's silence: every value exactly 0
 # What the device held when a change came: mixed before it, written to the
-# file after it (3 fragments of 704 frames, and a fragment more to spare).
-QUEUED_FRAMES = 4 * 704
+# file after it (a queue of 3 blocks of 256 frames and the block being
+# written), twice over for the file plugin's own buffering.
+QUEUED_FRAMES = 2 * 4 * 256
 
 
 class Recording:
-    """What the game has written to its sound device so far: unsigned 16-bit
-    stereo at 44100 Hz, read as signed values."""
+    """What the game has written to its sound device so far: signed 16-bit
+    stereo at 48000 Hz."""
 
     def __init__(self, scene, name="played"):
         self.path = scene.root / f"{name}.raw"
@@ -28,7 +29,7 @@ class Recording:
     def frames(self):
         if not self.path.exists():
             return numpy.zeros((0, 2), dtype=numpy.int32)
-        data = numpy.fromfile(self.path, dtype="<u2").astype(numpy.int32) - 0x8000
+        data = numpy.fromfile(self.path, dtype="<i2").astype(numpy.int32)
         return data[: len(data) // 2 * 2].reshape(-1, 2)
 
     def sounding_from(self, start):

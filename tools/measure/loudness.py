@@ -3,11 +3,11 @@
 
   tools/measure/loudness.py FILE.raw [FROM_SECONDS]
 
-FILE.raw holds what the game wrote to its sound device: unsigned 16-bit
-little-endian stereo at 44100 Hz. FROM_SECONDS skips the start. Prints
+FILE.raw holds what the game wrote to its sound device: signed 16-bit
+little-endian stereo at 48000 Hz. FROM_SECONDS skips the start. Prints
 "integrated LUFS", "peak dBFS" and the seconds measured, on one line.
 
-K-weighting is the standard's two filters for 44100 Hz, mean squares over
+K-weighting is the standard's two filters for 48000 Hz, mean squares over
 400 ms blocks with 75 % overlap, gated at -70 LUFS and then 10 LU under the
 loudness of the blocks above that.
 """
@@ -18,7 +18,7 @@ from pathlib import Path
 
 import numpy as np
 
-RATE = 44100
+RATE = 48000
 BLOCK_SECONDS = 0.4
 STEP_SECONDS = 0.1
 ABSOLUTE_GATE = -70.0
@@ -46,8 +46,7 @@ def filtered(x, sections):
 
 
 def read(path, skip_seconds=0.0):
-    data = np.fromfile(path, dtype="<u2").astype(np.float64)
-    data = (data - 32768) / 32768
+    data = np.fromfile(path, dtype="<i2").astype(np.float64) / 32768
     frames = data[: len(data) // 2 * 2].reshape(-1, 2)
     return frames[int(skip_seconds * RATE):]
 

@@ -55,8 +55,8 @@ kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 
 if [ -n "${RECORD:-}" ]; then
-    # The device plays unsigned 16-bit stereo at 44100 Hz.
-    sox -t raw -r 44100 -e unsigned-integer -b 16 -c 2 "$scratch/played.raw" "$RECORD"
+    # The device plays signed 16-bit stereo at 48000 Hz.
+    sox -t raw -r 48000 -e signed-integer -b 16 -c 2 "$scratch/played.raw" "$RECORD"
 fi
 mkdir -p "$build/sound-latency"
 cp "$log" "$scratch/keys.log" "${stall_logs[@]}" "$build/sound-latency/"

@@ -73,6 +73,19 @@ struct WindowRequest {
     bool fullScreen;
 };
 
+// The sound device as the sound output's thread meets it (platform/pcm_device.h):
+// each call takes the next scripted answer, or the one that means all went well.
+struct ScriptedPcm {
+    std::deque<int> opens;           // 0 opens; a negative error fails; empty: opens
+    std::deque<long> waits;          // frames of room, 0 none yet, or an error; empty: a block
+    std::deque<long> writes;         // frames taken or an error; empty: all of them
+    std::deque<int> prepares;        // empty: 0
+    std::deque<int> resumes;         // empty: 0
+    std::vector<std::string> calls;  // "open", "wait", "write N", "prepare", "resume", "close"
+    int openDevices = 0;             // opened and not yet closed
+    int mixedBlocks = 0;             // blocks the thread asked of the mixer
+};
+
 struct Script {
     unsigned seed = 1;      // what srand receives in place of the time
     int clockMs = 0;        // what the game's clock reads
@@ -122,6 +135,7 @@ struct Script {
     int tickTakenStep = 0;
     int inputPickedUpStep = 0;
     int shownStep = 0;
+    ScriptedPcm pcm;
 };
 
 extern Script script;

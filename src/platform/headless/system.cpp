@@ -5,7 +5,10 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/resource_ledger.h"
+#include "platform/sound_output.h"
 #include "platform/system.h"
+
+#include <algorithm>
 
 namespace headless {
 
@@ -24,6 +27,15 @@ bool libraryIsBuiltForRelease() {
     return !headless::script.wrongLibraryRelease;
 }
 void slackenBackgroundThread() {}
+
+int soundOutputDriverId() {
+    return 0;  // install_sound is the wraps' own
+}
+
+void mixSoundBlock(short* samples) {
+    ++headless::script.pcm.mixedBlocks;
+    std::fill(samples, samples + kBlockSamples, short{0});
+}
 void returnFreeMemory() {}
 
 int clock() {

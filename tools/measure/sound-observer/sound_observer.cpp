@@ -1,9 +1,10 @@
 // Loaded with LD_PRELOAD into the game: logs the sound device's parameters,
-// every block the library writes and every sample it starts, and makes ALSA's
-// null device (which swallows audio about twice as fast as real time) keep the
-// pace of a real device with the same buffer. A write waits while the simulated
-// buffer is full, the poll result says "room" only when a real device would,
-// and a buffer that plays dry before the next block is counted as an underrun.
+// every block the game writes and every sample it starts, and makes ALSA's
+// null device (which swallows audio faster than real time) keep the pace of a
+// real device with the same buffer. A write waits while the simulated buffer is
+// full; the room the device reports, a wait for room and the poll result follow
+// the simulated buffer as a real device's would; and a buffer that plays dry
+// before the next block is counted as an underrun.
 //
 // The log goes to the file named by QUASARKIN_SOUND_LOG, one line per event,
 // times in seconds on the monotonic clock (the same clock as Python's
@@ -30,6 +31,9 @@ struct snd_pcm_sw_params_t;
 using snd_pcm_uframes_t = unsigned long;
 using snd_pcm_sframes_t = long;
 }
+// ALSA's numbers for the two formats the game has used.
+constexpr int kSigned16 = 2;    // SND_PCM_FORMAT_S16_LE
+constexpr int kUnsigned16 = 4;  // SND_PCM_FORMAT_U16_LE
 
 namespace {
 
@@ -39,6 +43,7 @@ FILE* logFile = nullptr;
 // The simulated device.
 double rate = 44100;
 unsigned channels = 2;
+bool signedData = false;
 double bufferFrames = 0;
 double availMin = 1;
 double startThreshold = 1;
@@ -147,19 +152,25 @@ int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
         "snd_pcm_hw_params_get_period_size");
     auto getBuffer = alsa<int (*)(const snd_pcm_hw_params_t*, snd_pcm_uframes_t*)>(
         "snd_pcm_hw_params_get_buffer_size");
+    auto getFormat =
+        alsa<int (*)(const snd_pcm_hw_params_t*, int*)>("snd_pcm_hw_params_get_format");
     unsigned hwRate = 0;
     snd_pcm_uframes_t period = 0;
     snd_pcm_uframes_t buffer = 0;
     int dir = 0;
+    int format = kUnsigned16;
     if (result == 0 && getRate(params, &hwRate, &dir) == 0 && getChannels(params, &channels) == 0 &&
-        getPeriod(params, &period, &dir) == 0 && getBuffer(params, &buffer) == 0) {
+        getPeriod(params, &period, &dir) == 0 && getBuffer(params, &buffer) == 0 &&
+        getFormat(params, &format) == 0) {
         pthread_mutex_lock(&lock);
         rate = hwRate;
+        signedData = format == kSigned16;
         bufferFrames = double(buffer);
         fill = 0;
         running = false;
         say("hw %.6f rate %.0f channels %.0f period %.0f", now(), rate, channels, double(period));
-        say(" buffer %.0f buffer_ms %.3f\n", bufferFrames, bufferFrames / rate * 1000);
+        say(" buffer %.0f buffer_ms %.3f", bufferFrames, bufferFrames / rate * 1000);
+        say(" signed %.0f\n", signedData ? 1 : 0);
         pthread_mutex_unlock(&lock);
     }
     return result;
@@ -175,6 +186,45 @@ int snd_pcm_sw_params_set_start_threshold(snd_pcm_t* pcm, snd_pcm_sw_params_t* p
                                           snd_pcm_uframes_t frames) {
     return keepSwParam("snd_pcm_sw_params_set_start_threshold", "start_threshold", startThreshold,
                        pcm, params, frames);
+}
+
+// The room a real device would report now.
+snd_pcm_sframes_t snd_pcm_avail_update(snd_pcm_t* pcm) {
+    static auto real = alsa<snd_pcm_sframes_t (*)(snd_pcm_t*)>("snd_pcm_avail_update");
+    snd_pcm_sframes_t result = real(pcm);
+    if (result < 0 || bufferFrames <= 0) {
+        return result;
+    }
+    pthread_mutex_lock(&lock);
+    update(now());
+    result = snd_pcm_sframes_t(bufferFrames - fill);
+    pthread_mutex_unlock(&lock);
+    return result;
+}
+
+// A real device's wait for room returns once avail_min frames have room, or at
+// the time-out with none.
+int snd_pcm_wait(snd_pcm_t* pcm, int timeoutMs) {
+    static auto real = alsa<int (*)(snd_pcm_t*, int)>("snd_pcm_wait");
+    if (bufferFrames <= 0) {
+        return real(pcm, timeoutMs);
+    }
+    pthread_mutex_lock(&lock);
+    update(now());
+    double wanted = std::min(availMin, bufferFrames) - (bufferFrames - fill);
+    // Only a playing device makes room.
+    double wait = wanted <= 0 ? 0 : (running ? wanted / rate : timeoutMs / 1000.0);
+    pthread_mutex_unlock(&lock);
+    bool timedOut = timeoutMs >= 0 && wait > timeoutMs / 1000.0;
+    if (timedOut) {
+        wait = timeoutMs / 1000.0;
+    }
+    if (wait > 0) {
+        timespec pause{time_t(wait), long((wait - double(time_t(wait))) * 1e9) + 1000};
+        nanosleep(&pause, nullptr);
+    }
+    int result = real(pcm, 0);
+    return result < 0 ? result : (timedOut ? 0 : 1);
 }
 
 // A real device wakes its poller only when avail_min frames have room.
@@ -221,11 +271,12 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_ufr
         running = true;
         lastUpdate = now();
     }
-    // The loudest sample of the block, as unsigned 16-bit data around 0x8000.
+    // The loudest sample of the block: signed 16-bit data, or unsigned around 0x8000.
     int peak = 0;
     const auto* data = static_cast<const unsigned short*>(buffer);
     for (size_t i = 0; i < size * channels; ++i) {
-        peak = std::max(peak, std::abs(int(data[i]) - 0x8000));
+        int value = signedData ? int(static_cast<short>(data[i])) : int(data[i]) - 0x8000;
+        peak = std::max(peak, std::abs(value));
     }
     say("write %.6f frames %.0f queued_ms %.3f", arrived, frames, before / rate * 1000);
     say(" waited_ms %.3f peak %.0f\n", waited * 1000, double(peak));

@@ -1,0 +1,231 @@
+#include "platform/sound_output.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "platform/pcm_device.h"
+#include "platform/system.h"
+
+// The queue, measured with tools/measure/sound-latency.sh (key to the laser
+// reaching the speaker) and its observer (underruns), on 2 busy cores:
+//
+//   block frames  blocks queued  queued ms  key to sound, median / 90 %  underruns
+//   256           3              16.0       see docs/measurements.md
+//
+// A block of 256 frames is the shortest that a desktop server's graph (256 to
+// 1024 frames a cycle) takes whole; each wake-up of the thread mixes one.
+
+namespace platform {
+
+namespace {
+
+// The waits between tries to open the device again, by tries failed in a
+// row: the first soon, for a server that restarts at once, then a few times a
+// second at most, so that a game without a device stays near idle.
+constexpr int kReopenDelaysMs[] = {100, 250, 250, 500};
+// The sound missed while the device was away is mixed into nothing, so that
+// the mix comes back where the game is; at most this much of it.
+constexpr int kLongestCatchUpMs = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+void startPace(OutputState& state) {
+    state.paceFrom = Clock::now();
+    state.pacedFrames = 0;
+}
+
+int afterLoss(OutputState& state) {
+    closeDevice(state);
+    return reopenDelayMs(++state.failedOpens);
+}
+
+int apply(OutputState& state, Remedy remedy) {
+    switch (remedy) {
+        case Remedy::waitAgain:
+            state.suspended = false;
+            return 0;
+        case Remedy::prepare:
+            state.suspended = false;
+            return preparePcm(state.device) == 0 ? 0 : afterLoss(state);
+        case Remedy::resume:
+            if (!state.suspended) {
+                state.suspended = true;
+                return 0;
+            }
+            return kResumeRetryMs;
+        case Remedy::reopen:
+            return afterLoss(state);
+    }
+    return 0;
+}
+
+void catchUpWhileAway(OutputState& state) {
+    if (state.mixedUpTo == Clock::time_point{}) {
+        return;  // never had a device
+    }
+    const Clock::time_point now = Clock::now();
+    const auto away = std::chrono::duration<double, std::milli>(now - state.mixedUpTo).count();
+    const int blocks = blocksToCatchUp(away);
+    for (int block = 0; block < blocks; ++block) {
+        mixSoundBlock(state.block.data());
+    }
+    state.mixedUpTo += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(blocks * playMs(kBlockFrames)));
+    if (away > kLongestCatchUpMs) {
+        state.mixedUpTo = now;
+    }
+}
+
+// The thread's own.
+OutputState state;
+std::thread outputThread;
+std::mutex napLock;
+std::condition_variable napEnd;
+bool stopping = false;  // under napLock
+
+void carryTheMix() {
+    pthread_setname_np(pthread_self(), "quasarkin-sound");
+    for (;;) {
+        const int napMs = outputPass(state);
+        std::unique_lock<std::mutex> lock(napLock);
+        napEnd.wait_for(lock, std::chrono::milliseconds(napMs), [] { return stopping; });
+        if (stopping) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+double playMs(long frames) {
+    return frames * 1000.0 / kOutputRate;
+}
+
+int blocksToCatchUp(double awayMs) {
+    const double ms = std::min(std::max(awayMs, 0.0), double(kLongestCatchUpMs));
+    return static_cast<int>(ms / playMs(kBlockFrames));
+}
+
+Remedy remedyFor(int error) {
+    switch (error) {
+        case -EAGAIN:
+        case -EINTR:
+            return Remedy::waitAgain;
+        case -EPIPE:
+            return Remedy::prepare;
+        case -ESTRPIPE:
+            return Remedy::resume;
+        default:  // ENODEV, EBADFD, EIO and the like: the device or its server is gone
+            return Remedy::reopen;
+    }
+}
+
+Remedy remedyAfterResume(int result) {
+    if (result == 0) {
+        return Remedy::waitAgain;
+    }
+    // A device that cannot resume by itself is set up to start again.
+    return result == -EAGAIN ? Remedy::resume : Remedy::prepare;
+}
+
+int paceNapMs(long frames, double elapsedMs) {
+    const double ahead = playMs(frames - kQueueFrames) - elapsedMs;
+    return ahead > 0 ? static_cast<int>(std::ceil(ahead)) : 0;
+}
+
+int reopenDelayMs(int failedOpens) {
+    const int last = static_cast<int>(std::size(kReopenDelaysMs)) - 1;
+    return kReopenDelaysMs[std::min(std::max(failedOpens, 1) - 1, last)];
+}
+
+void closeDevice(OutputState& state) {
+    if (state.device != nullptr) {
+        closePcm(state.device);
+        state.device = nullptr;
+        state.mixedUpTo = Clock::now();
+    }
+    state.stalledWaits = 0;
+    state.suspended = false;
+    state.unwrittenFrames = 0;
+}
+
+int outputPass(OutputState& state) {
+    if (state.device == nullptr) {
+        catchUpWhileAway(state);
+        std::string reason;
+        state.device = openPcm(reason);
+        if (state.device == nullptr) {
+            return reopenDelayMs(++state.failedOpens);
+        }
+        // A device that opens is trusted once it takes a block.
+        startPace(state);
+        return 0;
+    }
+    if (state.suspended) {
+        return apply(state, remedyAfterResume(resumePcm(state.device)));
+    }
+    const long room = waitForRoom(state.device, kRoomWaitMs);
+    if (room < 0) {
+        return apply(state, remedyFor(static_cast<int>(room)));
+    }
+    if (room == 0) {
+        return ++state.stalledWaits >= kStalledWaits ? afterLoss(state) : 0;
+    }
+    state.stalledWaits = 0;
+    if (room < kQueueFrames) {
+        startPace(state);
+    } else if (const int napMs = paceNapMs(
+                   state.pacedFrames,
+                   std::chrono::duration<double, std::milli>(Clock::now() - state.paceFrom)
+                       .count())) {
+        return napMs;
+    }
+    if (state.unwrittenFrames == 0) {
+        mixSoundBlock(state.block.data());
+        state.unwrittenFrames = kBlockFrames;
+    }
+    const int written = kBlockFrames - state.unwrittenFrames;
+    const long taken = writePcm(state.device, state.block.data() + written * kOutputChannels,
+                                state.unwrittenFrames);
+    if (taken < 0) {
+        return apply(state, remedyFor(static_cast<int>(taken)));
+    }
+    state.unwrittenFrames -= static_cast<int>(taken);
+    state.pacedFrames += taken;
+    state.failedOpens = 0;
+    return 0;
+}
+
+bool openSoundOutput(std::string& reason) {
+    closeSoundOutput();
+    state = OutputState{};
+    state.device = openPcm(reason);
+    startPace(state);
+    return state.device != nullptr;
+}
+
+void startSoundOutput() {
+    stopping = false;
+    outputThread = std::thread(carryTheMix);
+}
+
+void closeSoundOutput() {
+    if (outputThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(napLock);
+            stopping = true;
+        }
+        napEnd.notify_all();
+        outputThread.join();
+    }
+    closeDevice(state);
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// The sound output: a thread of ours that asks the library's mixer for one
+// short block at a time and writes it straight to the device, and opens the
+// device again when it goes away, so that the sound comes back by itself.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace platform {
+
+// What the device is asked for, and the mixer's block. 48,000 Hz is the rate
+// desktop sound servers run at, so none of them resamples the game.
+constexpr int kOutputRate = 48000;
+constexpr int kOutputChannels = 2;
+constexpr int kBlockFrames = 256;                              // 5.3 ms: one mix, one write
+constexpr int kQueueBlocks = 3;                                // 16 ms queued on the device
+constexpr int kBlockSamples = kBlockFrames * kOutputChannels;  // 16-bit signed, interleaved
+constexpr int kQueueFrames = kBlockFrames * kQueueBlocks;
+
+// The milliseconds that `frames` take to play at the output's rate.
+double playMs(long frames);
+
+// What the thread does after a device call failed with the (negative) error.
+enum class Remedy {
+    waitAgain,  // no room yet, or a signal: wait for room again
+    prepare,    // an underrun: set the device up to start again
+    resume,     // suspended: resume it, and wait while it is still suspended
+    reopen,     // the device or its server is gone: close it, open it again
+};
+Remedy remedyFor(int error);
+// After a try to resume a suspended device gave `result`.
+Remedy remedyAfterResume(int result);
+
+// The milliseconds to wait before the next try to open the device, after
+// `failedOpens` tries in a row failed (1 or more).
+int reopenDelayMs(int failedOpens);
+// A wait for room that ends with none, this long, means the device has
+// stopped taking sound; after kStalledWaits of them in a row it is reopened.
+constexpr int kRoomWaitMs = 250;
+constexpr int kStalledWaits = 2;
+// The blocks of mix that `awayMs` without a device held, mixed into nothing
+// when it is back, up to 2 s of them.
+int blocksToCatchUp(double awayMs);
+// A device that always has room for the whole queue takes sound faster than
+// it plays (ALSA's null device and file plugin do): the clock sets the pace
+// then. The milliseconds to nap so that `frames` written over `elapsedMs` stay
+// within a queue ahead of the clock; 0 when they are.
+int paceNapMs(long frames, double elapsedMs);
+// While the device stays suspended, the time between tries to resume it.
+constexpr int kResumeRetryMs = 250;
+
+// Opens the device at once, on the caller's thread; false with the device's
+// reason when it cannot be opened. The thread then starts carrying the mix.
+bool openSoundOutput(std::string& reason);
+void startSoundOutput();
+// Stops the thread and closes the device; nothing when it is not open.
+void closeSoundOutput();
+
+struct PcmDevice;
+
+// What the thread keeps between its passes.
+struct OutputState {
+    PcmDevice* device = nullptr;  // nullptr: closed, to be opened again
+    int failedOpens = 0;          // tries in a row that failed
+    int stalledWaits = 0;         // waits in a row that found no room
+    bool suspended = false;       // resuming, until the device answers
+    int unwrittenFrames = 0;      // the end of the block that the device has not taken yet
+    // Since the device last had less room than the whole queue: when, and the
+    // frames written.
+    std::chrono::steady_clock::time_point paceFrom{};
+    long pacedFrames = 0;
+    // Since the device went away: how far the mix has been kept up with the
+    // clock; zero before it first went.
+    std::chrono::steady_clock::time_point mixedUpTo{};
+    std::array<short, kBlockSamples> block{};
+};
+
+// One pass of the thread: opens the device, or waits for room, mixes a block
+// and writes it, or deals with a fault. Returns the milliseconds to nap
+// before the next pass (0: go on at once).
+int outputPass(OutputState& state);
+// Closes the device, if open, keeping the rest.
+void closeDevice(OutputState& state);
+
+}  // namespace platform

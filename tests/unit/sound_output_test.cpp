@@ -1,0 +1,214 @@
+// The sound output's thread: what it does about each fault of the device, how
+// often it tries again, how far ahead of the clock it writes, and its passes
+// against a scripted device, from opening to losing it and getting it back.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "platform/sound_output.h"
+
+namespace {
+namespace QUASARKIN_TEST_FILE {
+
+using platform::Remedy;
+
+TEST(SoundOutput, EachFaultOfTheDeviceHasItsRemedy) {
+    struct Case {
+        int error;
+        Remedy remedy;
+    };
+    const Case cases[] = {
+        {-EAGAIN, Remedy::waitAgain},  // no room yet
+        {-EINTR, Remedy::waitAgain},   // a signal came
+        {-EPIPE, Remedy::prepare},     // an underrun
+        {-ESTRPIPE, Remedy::resume},   // suspended
+        {-ENODEV, Remedy::reopen},     // unplugged
+        {-EBADFD, Remedy::reopen},     // the server closed the stream
+        {-EIO, Remedy::reopen},        // the server went away
+        {-ENOTTY, Remedy::reopen},    {-ENOENT, Remedy::reopen},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::remedyFor(c.error), c.remedy) << "error " << -c.error;
+    }
+}
+
+TEST(SoundOutput, ASuspendedDeviceIsResumedWhileItCanBeAndPreparedWhenItCannot) {
+    struct Case {
+        int resumeResult;
+        Remedy remedy;
+    };
+    const Case cases[] = {
+        {0, Remedy::waitAgain},      // playing again
+        {-EAGAIN, Remedy::resume},   // still suspended: try again later
+        {-ENOSYS, Remedy::prepare},  // cannot resume by itself
+        {-EBADFD, Remedy::prepare},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::remedyAfterResume(c.resumeResult), c.remedy)
+            << "result " << c.resumeResult;
+    }
+}
+
+TEST(SoundOutput, TriesToOpenAgainSoonThenAFewTimesASecond) {
+    struct Case {
+        int failedOpens;
+        int delayMs;
+    };
+    const Case cases[] = {{1, 100}, {2, 250}, {3, 250}, {4, 500}, {5, 500}, {100000, 500}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::reopenDelayMs(c.failedOpens), c.delayMs) << c.failedOpens << " failed";
+    }
+}
+
+// Half a frame's wait for the key's frame, a block being mixed and the queue
+// before it: the laser within 30 ms of the key.
+TEST(SoundOutput, TheQueueLeavesRoomForTheKeyToBeHeardWithin30Ms) {
+    const double halfFrameMs = 1000.0 / 60 / 2;
+    EXPECT_LE(halfFrameMs + platform::playMs(platform::kBlockFrames) +
+                  platform::playMs(platform::kQueueFrames),
+              30.0);
+}
+
+TEST(SoundOutput, ADeviceThatTakesSoundFasterThanItPlaysIsPacedByTheClock) {
+    using platform::kBlockFrames;
+    using platform::kQueueFrames;
+    constexpr long kDayFrames = 48000L * 86400;
+    struct Case {
+        long frames;
+        double elapsedMs;
+        int napMs;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {kQueueFrames, 0, 0},                   // the queue filled at once
+        {kQueueFrames + kBlockFrames, 0, 6},    // a block more: 5.3 ms early
+        {kQueueFrames + kBlockFrames, 5.4, 0},  // its time has come
+        {kQueueFrames + 48000, 500, 500},       // a second's frames after half a second
+        {30 * kDayFrames, 30 * 86400e3, 0},     // a month on, in step
+        {30 * kDayFrames + kQueueFrames + 480, 30 * 86400e3, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::paceNapMs(c.frames, c.elapsedMs), c.napMs)
+            << c.frames << " frames over " << c.elapsedMs << " ms";
+    }
+}
+
+TEST(SoundOutput, TheMixMissedWhileTheDeviceWasAwayIsCaughtUpToTwoSeconds) {
+    struct Case {
+        double awayMs;
+        int blocks;
+    };
+    const Case cases[] = {{-3, 0},     {0, 0},      {5.3, 0},    {5.34, 1},
+                          {1000, 187}, {2000, 375}, {60000, 375}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::blocksToCatchUp(c.awayMs), c.blocks) << c.awayMs << " ms away";
+    }
+}
+
+// One pass of the thread as the device saw it, and the nap after it.
+struct Pass {
+    std::string calls;
+    int napMs;
+};
+
+std::string takeCalls() {
+    std::string joined;
+    for (const std::string& call : headless::script.pcm.calls) {
+        joined += (joined.empty() ? "" : ", ") + call;
+    }
+    headless::script.pcm.calls.clear();
+    return joined;
+}
+
+TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
+    struct Scenario {
+        const char* name;
+        headless::ScriptedPcm device;
+        std::vector<Pass> passes;
+        int mixedBlocks;  // -1: not counted (the catch-up after a loss runs by the clock)
+    };
+    const Scenario scenarios[] = {
+        {"playing: one block a pass",
+         {},
+         {{"open", 0}, {"wait, write 256", 0}, {"wait, write 256", 0}},
+         2},
+        {"a block taken in two parts",
+         {{}, {}, {100}, {}, {}, {}, 0, 0},
+         {{"open", 0}, {"wait, write 256", 0}, {"wait, write 156", 0}, {"wait, write 256", 0}},
+         2},
+        {"an underrun: the block is written again",
+         {{}, {}, {-EPIPE}, {}, {}, {}, 0, 0},
+         {{"open", 0}, {"wait, write 256, prepare", 0}, {"wait, write 256", 0}},
+         1},
+        {"no room yet, then room",
+         {{}, {-EAGAIN, 0}, {}, {}, {}, {}, 0, 0},
+         {{"open", 0}, {"wait", 0}, {"wait", 0}, {"wait, write 256", 0}},
+         1},
+        {"suspended, resumed once it can be",
+         {{}, {-ESTRPIPE}, {}, {}, {-EAGAIN, -EAGAIN, 0}, {}, 0, 0},
+         {{"open", 0},
+          {"wait", 0},
+          {"resume", 250},
+          {"resume", 250},
+          {"resume", 0},
+          {"wait, write 256", 0}},
+         1},
+        {"suspended, and it cannot resume: prepared",
+         {{}, {-ESTRPIPE}, {}, {}, {-ENOSYS}, {}, 0, 0},
+         {{"open", 0}, {"wait", 0}, {"resume, prepare", 0}, {"wait, write 256", 0}},
+         1},
+        {"the server gone, back after three tries",
+         {{0, -ENOENT, -ECONNREFUSED, 0}, {}, {-EIO}, {}, {}, {}, 0, 0},
+         {{"open", 0},
+          {"wait, write 256, close", 100},
+          {"open", 250},
+          {"open", 250},
+          {"open", 0},
+          {"wait, write 256", 0}},
+         -1},
+        {"the device stops taking sound: reopened",
+         {{}, {0, 0}, {}, {}, {}, {}, 0, 0},
+         {{"open", 0}, {"wait", 0}, {"wait, close", 100}, {"open", 0}, {"wait, write 256", 0}},
+         -1},
+        {"no underrun remedy: reopened",
+         {{}, {}, {-EPIPE}, {-EBADFD}, {}, {}, 0, 0},
+         {{"open", 0}, {"wait, write 256, prepare, close", 100}, {"open", 0}},
+         -1},
+        // A device that opens and fails at once, over and over, is tried less
+        // and less often, as one that does not open.
+        {"opens and fails at once",
+         {{}, {-ENODEV, -ENODEV, -ENODEV}, {}, {}, {}, {}, 0, 0},
+         {{"open", 0},
+          {"wait, close", 100},
+          {"open", 0},
+          {"wait, close", 250},
+          {"open", 0},
+          {"wait, close", 250},
+          {"open", 0},
+          {"wait, write 256", 0},
+          {"wait, write 256", 0}},
+         -1},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        headless::reset();
+        headless::script.pcm = scenario.device;
+        platform::OutputState state;
+        for (size_t pass = 0; pass < scenario.passes.size(); ++pass) {
+            const int napMs = platform::outputPass(state);
+            EXPECT_EQ(takeCalls(), scenario.passes[pass].calls) << "pass " << pass;
+            EXPECT_EQ(napMs, scenario.passes[pass].napMs) << "pass " << pass;
+        }
+        if (scenario.mixedBlocks >= 0) {
+            EXPECT_EQ(headless::script.pcm.mixedBlocks, scenario.mixedBlocks);
+        }
+        platform::closeDevice(state);
+        EXPECT_EQ(headless::script.pcm.openDevices, 0);
+    }
+}
+
+}  // namespace QUASARKIN_TEST_FILE
+}  // namespace
