@@ -3,6 +3,7 @@ null sink as the default (tools/check/sound_server.py), reached through ALSA's
 default device as on a desktop. What the game plays is heard at the sink; the
 server killed in play and started again, the sound comes back without a
 restart of the game, and the picture goes on all the while."""
+import os
 import pathlib
 import sys
 import time
@@ -19,6 +20,12 @@ import sound_server  # noqa: E402
 # sanitizer build is given more, and the time taken is reported.
 SOUND_BACK_SECONDS = 20
 SOUND_BACK_GOAL = 2.0
+# While the server is away the game waits for it: no thread of the game may
+# spin. The goal is 2 % of a core; a thread kept busy gets far more than this
+# bound even on a loaded machine, and the sanitizer build's frame loop far less.
+DOWN_SECONDS = 2.0
+BUSIEST_THREAD_SHARE = 0.3
+TICKS = os.sysconf("SC_CLK_TCK")
 
 
 @pytest.fixture
@@ -40,6 +47,36 @@ def picture_moves(screen, game, seconds=30):
     return until(lambda: not numpy.array_equal(screen.capture(), before), seconds, game)
 
 
+def thread_ticks(pid):
+    """Processor time so far of each thread of PID, in clock ticks, by thread id."""
+    ticks = {}
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # the thread ended
+        ticks[task.name] = int(fields[11]) + int(fields[12])
+    return ticks
+
+
+class EnterByTurns:
+    """Enter down and up again by turns, once a call: a game that has ended
+    meanwhile (an idle ship is soon lost) starts again and its jingle is heard
+    instead of the loop. In play Enter does nothing."""
+
+    def __init__(self, screen):
+        self.screen = screen
+        self.down = False
+
+    def __call__(self):
+        (self.screen.key_up if self.down else self.screen.key_down)("Return")
+        self.down = not self.down
+
+    def release(self):
+        if self.down:
+            self()
+
+
 def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, screen, player,
                                                                       pipewire):
     capture = sound_server.Capture(pipewire, scene.root / "heard")
@@ -54,10 +91,21 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
             "nothing heard at the sink in play"
 
         pipewire.stop()
+        gone, before = time.monotonic(), thread_ticks(game.pid)
         assert picture_moves(screen, game), "the picture stopped with the server"
+        # Measured over a while: the picture moves and the threads take their share.
+        until(lambda: time.monotonic() - gone >= DOWN_SECONDS and picture_moves(screen, game),
+              60, game)
+        after, away = thread_ticks(game.pid), time.monotonic() - gone
+        busiest = max(after[t] - before.get(t, 0) for t in after) / TICKS / away
+        assert busiest < BUSIEST_THREAD_SHARE, \
+            f"a thread of the game took {busiest:.0%} of a core while the server was away"
         pipewire.start()
         back = time.monotonic()
-        heard = until(lambda: capture.first_sound_after(back), SOUND_BACK_SECONDS, game, 0.1)
+        enter = EnterByTurns(screen)
+        heard = until(lambda: capture.first_sound_after(back) or enter(), SOUND_BACK_SECONDS, game,
+                      0.1)
+        enter.release()
         assert game.alive(), f"the game ended with status {game.status} after the server came back"
         assert heard, f"no sound within {SOUND_BACK_SECONDS} s of the server's return"
         print(f"sound back {heard - back:.2f} s after the server's return (goal {SOUND_BACK_GOAL} s)")
