@@ -2,7 +2,9 @@
 null sink as the default (tools/check/sound_server.py), reached through ALSA's
 default device as on a desktop. What the game plays is heard at the sink; the
 server killed in play and started again, the sound comes back without a
-restart of the game, and the picture goes on all the while."""
+restart of the game, the picture goes on all the while and nothing spins while
+it waits. With the server down at start-up, PipeWire's or PulseAudio's, the
+game says that no sound device could be opened, as with no device at all."""
 import os
 import pathlib
 import sys
@@ -11,7 +13,7 @@ import time
 import numpy
 import pytest
 
-from game import until
+from game import check_failed_start, message_pattern, plant_hi_dat, until
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "check"))
 import sound_server  # noqa: E402
@@ -30,15 +32,19 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 @pytest.fixture
 def pipewire(scene):
-    problem = sound_server.missing("pipewire")
-    if problem:
-        pytest.skip(f"no PipeWire here: {problem}")
-    server = sound_server.SoundServer("pipewire", scene.root / "pipewire")
+    server = server_or_skip("pipewire", scene.root / "pipewire")
     try:
         server.start()
         yield server
     finally:
         server.close()
+
+
+def server_or_skip(kind, folder):
+    problem = sound_server.missing(kind)
+    if problem:
+        pytest.skip(f"no {kind} server here: {problem}")
+    return sound_server.SoundServer(kind, folder)
 
 
 def picture_moves(screen, game, seconds=30):
@@ -113,3 +119,12 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
         assert you.hold_until_exit("q") == 0
     finally:
         capture.stop()
+
+
+@pytest.mark.parametrize("kind", sound_server.KINDS)
+def test_server_down_at_start_up_says_no_sound_device(scene, screen, facts, kind):
+    server = server_or_skip(kind, scene.root / kind)  # its folder and ALSA file, never started
+    run = scene.workdir("run")
+    plant_hi_dat(run)
+    status = scene.start(run, screen.display, env=server.environment()).wait(60)
+    check_failed_start(scene, run, status, message_pattern(facts["no_sound_device"]))
