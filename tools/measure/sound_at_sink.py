@@ -94,8 +94,10 @@ def dropouts(frames, rate):
     edges = numpy.flatnonzero(numpy.diff(loud.astype(numpy.int8)))
     around = int(SOUND_AROUND_SECONDS * rate)
     found = []
-    for begin, end in zip(edges[::2] if not loud[0] else edges[1::2],
-                          edges[1::2] if not loud[0] else edges[2::2]):
+    # An edge at k is a change between samples k and k + 1: a silence runs
+    # from one edge after sound to the next.
+    first = 0 if loud[0] else 1
+    for begin, end in zip(edges[first::2], edges[first + 1::2]):
         length = (end - begin) / rate
         if not DROPOUT_LEAST_SECONDS <= length <= DROPOUT_MOST_SECONDS:
             continue
