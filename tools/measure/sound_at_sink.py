@@ -43,7 +43,7 @@ MATCH = 0.7            # the least normalised correlation that is the laser
 # A dropout: exact silence inside sound, longer than a mixer's rounding can
 # make and shorter than the game's own quiet between two games.
 DROPOUT_LEAST_SECONDS = 0.003
-DROPOUT_MOST_SECONDS = 0.5
+DROPOUT_MOST_SECONDS = 0.25  # "READY!" holds about 0.4 s of quiet after the jingle
 SOUND_AROUND_SECONDS = 0.1
 
 
@@ -169,7 +169,8 @@ def main():
               f"the game through ALSA's {'pipewire' if kind == 'pipewire' else 'pulse'} plugin")
         print(f"heard: {heard:.0f} s at the sink's monitor; fire presses {len(presses)}, "
               f"lasers found by their waveform {len(found)}")
-        print(describe("key to the laser's first sample at the sink", found))
+        print(describe("key to the laser's first sample at the sink", found) +
+              f"; over 150 ms: {sum(t > 0.15 for t in found)}")
         print(f"dropouts (exact silence of {DROPOUT_LEAST_SECONDS * 1000:.0f} ms to "
               f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside sound): {len(gaps)}" +
               (" (" + ", ".join(f"{length * 1000:.1f} ms at {(times[at] - times[0]):.1f} s"
