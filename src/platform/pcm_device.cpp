@@ -1,7 +1,6 @@
 #include "platform/pcm_device.h"
 
 #include <alsa/asoundlib.h>
-#include <time.h>
 
 #include <chrono>
 
@@ -82,7 +81,6 @@ void closePcm(PcmDevice* device) {
 long waitForRoom(PcmDevice* device, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool slept = false;
     for (;;) {
         const snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
         if (room < 0 || room >= kBlockFrames) {
@@ -93,18 +91,9 @@ long waitForRoom(PcmDevice* device, int timeoutMs) {
         if (leftMs <= 0) {
             return 0;
         }
-        if (!slept) {
-            // First a sleep for as long as the device takes to play the room
-            // a block needs: a sound server's plugin wakes a poller several
-            // times a block for its own messages, and each would wake us too.
-            const long ns = static_cast<long>((kBlockFrames - room) * 1e9 / kOutputRate);
-            timespec sleep{ns / 1000000000, ns % 1000000000};
-            nanosleep(&sleep, nullptr);
-            slept = true;
-            continue;
-        }
-        // A device whose position moves only by periods or by the server's
-        // requests, or that has stopped: its own wake-up.
+        // The device's own wake-up. A sound server's plugin wakes its poller
+        // for its own messages too, several times a block; its room is right
+        // only when read through its poll, so no sleep by the clock instead.
         const int woken = snd_pcm_wait(device->pcm, static_cast<int>(leftMs));
         if (woken < 0) {
             return woken;

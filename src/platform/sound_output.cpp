@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
@@ -95,7 +94,10 @@ void carryTheMix() {
     for (;;) {
         const int napMs = outputPass(state);
         std::unique_lock<std::mutex> lock(napLock);
-        napEnd.wait_for(lock, std::chrono::milliseconds(napMs), [] { return stopping; });
+        // A wait of no time would still cost a call into the kernel.
+        if (napMs > 0) {
+            napEnd.wait_for(lock, std::chrono::milliseconds(napMs), [] { return stopping; });
+        }
         if (stopping) {
             return;
         }
@@ -136,8 +138,10 @@ Remedy remedyAfterResume(int result) {
 }
 
 int paceNapMs(long frames, double elapsedMs) {
+    // In whole milliseconds, rounded down: rounded up, each block would cost a
+    // second short nap for the part of a millisecond left.
     const double ahead = playMs(frames - kQueueFrames) - elapsedMs;
-    return ahead > 0 ? static_cast<int>(std::ceil(ahead)) : 0;
+    return ahead >= 1 ? static_cast<int>(ahead) : 0;
 }
 
 int reopenDelayMs(int failedOpens) {

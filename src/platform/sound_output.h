@@ -36,16 +36,19 @@ Remedy remedyAfterResume(int result);
 // `failedOpens` tries in a row failed (1 or more).
 int reopenDelayMs(int failedOpens);
 // A wait for room that ends with none, this long, means the device has
-// stopped taking sound; after kStalledWaits of them in a row it is reopened.
+// stopped taking sound; after kStalledWaits of them in a row, 3 s, it is
+// reopened. A sound server's sink that has been idle can take nearly 2 s to
+// take its first block (measured on PulseAudio's null sink).
 constexpr int kRoomWaitMs = 250;
-constexpr int kStalledWaits = 2;
+constexpr int kStalledWaits = 12;
 // The blocks of mix that `awayMs` without a device held, mixed into nothing
 // when it is back, up to 2 s of them.
 int blocksToCatchUp(double awayMs);
 // A device that always has room for the whole queue takes sound faster than
 // it plays (ALSA's null device and file plugin do): the clock sets the pace
-// then. The milliseconds to nap so that `frames` written over `elapsedMs` stay
-// within a queue ahead of the clock; 0 when they are.
+// then. The whole milliseconds to nap so that `frames` written over
+// `elapsedMs` stay within a queue (and less than a millisecond) ahead of the
+// clock; 0 when they are.
 int paceNapMs(long frames, double elapsedMs);
 // While the device stays suspended, the time between tries to resume it.
 constexpr int kResumeRetryMs = 250;

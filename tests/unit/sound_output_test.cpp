@@ -1,6 +1,7 @@
 // The sound output's thread: what it does about each fault of the device, how
 // often it tries again, how far ahead of the clock it writes, and its passes
 // against a scripted device, from opening to losing it and getting it back.
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -84,7 +85,8 @@ TEST(SoundOutput, ADeviceThatTakesSoundFasterThanItPlaysIsPacedByTheClock) {
     const Case cases[] = {
         {0, 0, 0},
         {kQueueFrames, 0, 0},                   // the queue filled at once
-        {kQueueFrames + kBlockFrames, 0, 6},    // a block more: 5.3 ms early
+        {kQueueFrames + kBlockFrames, 0, 5},    // a block more: 5.3 ms early
+        {kQueueFrames + kBlockFrames, 4.5, 0},  // less than a millisecond early
         {kQueueFrames + kBlockFrames, 5.4, 0},  // its time has come
         {kQueueFrames + 48000, 500, 500},       // a second's frames after half a second
         {30 * kDayFrames, 30 * 86400e3, 0},     // a month on, in step
@@ -169,10 +171,6 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"open", 0},
           {"wait, write 256", 0}},
          -1},
-        {"the device stops taking sound: reopened",
-         {{}, {0, 0}, {}, {}, {}, {}, 0, 0},
-         {{"open", 0}, {"wait", 0}, {"wait, close", 100}, {"open", 0}, {"wait, write 256", 0}},
-         -1},
         {"no underrun remedy: reopened",
          {{}, {}, {-EPIPE}, {-EBADFD}, {}, {}, 0, 0},
          {{"open", 0}, {"wait, write 256, prepare, close", 100}, {"open", 0}},
@@ -208,6 +206,47 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
         platform::closeDevice(state);
         EXPECT_EQ(headless::script.pcm.openDevices, 0);
     }
+}
+
+TEST(SoundOutput, ADeviceThatTakesNoSoundForThreeSecondsIsReopened) {
+    ASSERT_EQ(platform::kStalledWaits * platform::kRoomWaitMs, 3000);
+    headless::reset();
+    headless::script.pcm.waits.assign(platform::kStalledWaits, 0);
+    platform::OutputState state;
+    EXPECT_EQ(platform::outputPass(state), 0);
+    EXPECT_EQ(takeCalls(), "open");
+    for (int wait = 1; wait < platform::kStalledWaits; ++wait) {
+        EXPECT_EQ(platform::outputPass(state), 0);
+        EXPECT_EQ(takeCalls(), "wait") << "wait " << wait;
+    }
+    EXPECT_EQ(platform::outputPass(state), 100);
+    EXPECT_EQ(takeCalls(), "wait, close");
+    EXPECT_EQ(platform::outputPass(state), 0);
+    EXPECT_EQ(takeCalls(), "open");
+    EXPECT_EQ(platform::outputPass(state), 0);
+    EXPECT_EQ(takeCalls(), "wait, write 256");
+    platform::closeDevice(state);
+}
+
+TEST(SoundOutput, WaitsWithRoomBetweenThemDoNotAddUpToAStall) {
+    headless::reset();
+    for (int round = 0; round < 3; ++round) {
+        for (int wait = 1; wait < platform::kStalledWaits; ++wait) {
+            headless::script.pcm.waits.push_back(0);
+        }
+        headless::script.pcm.waits.push_back(platform::kBlockFrames);
+    }
+    const size_t passes = 1 + headless::script.pcm.waits.size();  // the open first
+    platform::OutputState state;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        platform::outputPass(state);
+    }
+    EXPECT_TRUE(headless::script.pcm.waits.empty());
+    EXPECT_EQ(headless::script.pcm.openDevices, 1);
+    EXPECT_EQ(std::count(headless::script.pcm.calls.begin(), headless::script.pcm.calls.end(),
+                         std::string("close")),
+              0);
+    platform::closeDevice(state);
 }
 
 }  // namespace QUASARKIN_TEST_FILE
