@@ -170,6 +170,14 @@ def measure(runs, seconds):
     return {run.name: run.end() for run in runs if run.alive()}
 
 
+def shown(path):
+    """PATH as the tree names it, where it lies in the tree."""
+    try:
+        return str(path.relative_to(ROOT))
+    except ValueError:
+        return str(path)
+
+
 def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("seconds", nargs="?", type=float, default=60)
@@ -218,7 +226,7 @@ def main():
         time.sleep(SETTLE_SECONDS)
         load = open("/proc/loadavg").read().split()[0]
         results = measure(runs, options.seconds)
-        print(f"before: {BEFORE_COMMIT} ({before}); after: {after}; {options.seconds:.0f} s each, "
+        print(f"before: {BEFORE_COMMIT} ({before}); after: {shown(after)}; {options.seconds:.0f} s each, "
               f"the attract sequence without keys; load average {load} as it began, "
               f"{open('/proc/loadavg').read().split()[0]} as it ended")
         table("All at once, sound playing:", results, names)

@@ -3,10 +3,10 @@
 would meet them, with PipeWire and with PulseAudio started by hand with a null
 sink (tools/check/sound_server.py), the game heard at the sink's monitor:
 
- - the server killed in play and started again DOWN seconds later (default 2):
-   the time from its return to the game's sound heard again, ROUNDS times;
- - the sink suspended for DOWN seconds and resumed: whether the sound stopped,
-   and the time from the resume to the sound heard again;
+ - the sink suspended for DOWN seconds (default 2) and resumed: whether the
+   sound stopped, and the time from the resume to the sound heard again;
+ - the server killed in play and started again DOWN seconds later: the time
+   from its return to the game's sound heard again, ROUNDS times;
  - the game started with the server down: its exit status and message.
 
     tools/measure/sound-faults.py [--record] [--rounds N] [--down SECONDS] [--game BINARY]
@@ -88,6 +88,21 @@ def faults(kind, binary, work, rounds, down):
         first = heard_again(capture, screen, time.monotonic(), game)
         if first is None:
             raise SystemExit(f"{kind}: the game was never heard ({work}/{kind}.out)")
+        server.suspend(True)
+        suspended = time.monotonic()
+        time.sleep(down)
+        resumed = time.monotonic()
+        frames = capture.frames()
+        times = capture.times()[:len(frames)]
+        during = (times > suspended + 0.2) & (times < resumed)
+        stopped = not capture.sounding(frames[during]).any()
+        server.suspend(False)
+        again = heard_again(capture, screen, resumed, game)
+        lines.append(f"| {NAMES[kind]}'s sink suspended {down:.0f} s and resumed | " +
+                     ("nothing heard while suspended" if stopped else "the sound went on (the server "
+                      "kept the sink running for the playing stream)") +
+                     f"; sound after the resume: {seconds_or_never(again)}; the game "
+                     f"{'still runs' if game.poll() is None else f'ended, status {game.returncode}'} |")
         backs = []
         for _ in range(rounds):
             server.stop()
@@ -100,23 +115,6 @@ def faults(kind, binary, work, rounds, down):
         lines.append(f"| {NAMES[kind]} killed in play, started again {down:.0f} s later, "
                      f"{len(backs)} times: sound back after its return | "
                      f"{', '.join(seconds_or_never(b) for b in backs)} |")
-
-        heard_again(capture, screen, time.monotonic(), game)
-        server.suspend(True)
-        suspended = time.monotonic()
-        time.sleep(down)
-        resumed = time.monotonic()
-        frames = capture.frames()
-        times = capture.times()[:len(frames)]
-        during = (times > suspended + 0.2) & (times < resumed)
-        stopped = not capture.sounding(frames[during]).any()
-        server.suspend(False)
-        again = heard_again(capture, screen, resumed, game)
-        lines.append(f"| {NAMES[kind]}'s sink suspended {down:.0f} s and resumed | " +
-                     ("silence while suspended" if stopped else "the sound went on (the server "
-                      "kept the sink running for the playing stream)") +
-                     f"; sound after the resume: {seconds_or_never(again)}; the game "
-                     f"{'still runs' if game.poll() is None else f'ended, status {game.returncode}'} |")
     finally:
         if game is not None and game.poll() is None:
             game.terminate()
@@ -132,6 +130,14 @@ def faults(kind, binary, work, rounds, down):
         server.close()
         x_server.stop()
     return lines
+
+
+def shown(path):
+    """PATH as the tree names it, where it lies in the tree."""
+    try:
+        return str(path.relative_to(ROOT))
+    except ValueError:
+        return str(path)
 
 
 def main():
@@ -150,7 +156,7 @@ def main():
         '#!/usr/bin/env bash\nprintf \'%s\\n\' "${!#}" >>"$QUASARKIN_FAULTS_MESSAGES"\n')
     (work / "bin" / "xmessage").chmod(0o755)
     try:
-        print(f"the game: {binary}; load average {open('/proc/loadavg').read().split()[0]} as it began")
+        print(f"the game: {shown(binary)}; load average {open('/proc/loadavg').read().split()[0]} as it began")
         print("| fault | what the game did |")
         print("|---|---|")
         for kind in sound_server.KINDS:
