@@ -22,6 +22,7 @@ resumed. Several servers run side by side in folders of their own.
 import ctypes
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -223,6 +224,16 @@ class SoundServer:
     def suspend(self, suspended):
         self.pactl("suspend-sink", SINK, "1" if suspended else "0")
 
+    def plays_a_tone(self, capture, seconds=0.3):
+        """Whether a tone played natively (paplay) is heard at the sink: the
+        server itself still plays, whatever a client of it does."""
+        tone = self.folder / "control.wav"
+        subprocess.run(["sox", "-n", "-r", str(self.rate()), "-c", "2", "-b", "16", str(tone),
+                        "synth", str(seconds), "sine", "440", "vol", "0.3"], check=True)
+        began = time.monotonic()
+        subprocess.run(["paplay", str(tone)], env=self._server_environment(), timeout=30)
+        return until(lambda: capture.first_sound_after(began, 1000), 5) is not None
+
     def pids(self):
         return {name: p.pid for name, p in self.processes if p.poll() is None}
 
@@ -253,9 +264,6 @@ def record(folder, prefix):
     "block CONNECTION FRAMES_SO_FAR MONOTONIC" once a block has arrived,
     "rate RATE" first. When the server goes away it connects again as soon as
     it can, as a new CONNECTION; until SIGTERM."""
-    server = SoundServer.__new__(SoundServer)
-    server.folder = pathlib.Path(folder).resolve()
-    server.runtime = server.folder / "run"
     simple = ctypes.CDLL("libpulse-simple.so.0")
     simple.pa_simple_new.restype = ctypes.c_void_p
     simple.pa_simple_new.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p,
@@ -267,7 +275,7 @@ def record(folder, prefix):
     rate = int(os.environ.get("QUASARKIN_RECORD_RATE", "0"))
     stopping = []
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
-    address = f"unix:{server.socket}".encode()
+    address = f"unix:{pathlib.Path(folder).resolve() / 'run' / 'pulse' / 'native'}".encode()
     frames = 0
     connection = 0
     with open(f"{prefix}.raw", "wb") as raw, open(f"{prefix}.stamps", "w") as stamps:
@@ -403,7 +411,9 @@ def check():
             failed |= not ok
             print(f"{kind}: up in {up:.2f} s, sink at {server.rate()} Hz, " +
                   (f"tone heard {1000 * (heard - played):.0f} ms after sox started" if ok
-                   else "the tone was NOT heard") + f" ({folder})")
+                   else f"the tone was NOT heard (the logs are kept in {folder})"))
+        if ok:
+            shutil.rmtree(folder, ignore_errors=True)
     return 1 if failed else 0
 
 

@@ -98,10 +98,14 @@ def faults(kind, binary, work, rounds, down):
         stopped = not capture.sounding(frames[during]).any()
         server.suspend(False)
         again = heard_again(capture, screen, resumed, game)
+        control = "" if again is not None else (
+            "; a tone played by paplay then: " +
+            ("heard" if server.plays_a_tone(capture) else "not heard either (the server's "
+             "sink plays nothing after its resume)"))
         lines.append(f"| {NAMES[kind]}'s sink suspended {down:.0f} s and resumed | " +
                      ("nothing heard while suspended" if stopped else "the sound went on (the server "
                       "kept the sink running for the playing stream)") +
-                     f"; sound after the resume: {seconds_or_never(again)}; the game "
+                     f"; sound after the resume: {seconds_or_never(again)}{control}; the game "
                      f"{'still runs' if game.poll() is None else f'ended, status {game.returncode}'} |")
         backs = []
         for _ in range(rounds):
