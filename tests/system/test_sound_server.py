@@ -1,10 +1,10 @@
-"""The real game on a desktop's sound server: PipeWire, started by hand with a
-null sink as the default (tools/check/sound_server.py), reached through ALSA's
-default device as on a desktop. What the game plays is heard at the sink; the
-server killed in play and started again, the sound comes back without a
-restart of the game, the picture goes on all the while and nothing spins while
-it waits. With the server down at start-up, PipeWire's or PulseAudio's, the
-game says that no sound device could be opened, as with no device at all."""
+"""The real game on a desktop's sound server: PipeWire or PulseAudio, started
+by hand with a null sink as the default (tools/check/sound_server.py), reached
+through ALSA's default device as on a desktop. What the game plays is heard at
+the sink; the server killed in play and started again, the sound comes back
+without a restart of the game, the picture goes on all the while and nothing
+spins while it waits. With the server down at start-up the game says that no
+sound device could be opened, as with no device at all."""
 import os
 import pathlib
 import sys
@@ -30,9 +30,10 @@ BUSIEST_THREAD_SHARE = 0.3
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-@pytest.fixture
-def pipewire(scene):
-    server = server_or_skip("pipewire", scene.root / "pipewire")
+@pytest.fixture(params=sound_server.KINDS)
+def sound_server_up(request, scene):
+    """PipeWire, the desktops' default, and PulseAudio, each running."""
+    server = server_or_skip(request.param, scene.root / request.param)
     try:
         server.start()
         yield server
@@ -84,10 +85,11 @@ class EnterByTurns:
 
 
 def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, screen, player,
-                                                                      pipewire):
-    capture = sound_server.Capture(pipewire, scene.root / "heard")
+                                                                      sound_server_up):
+    server = sound_server_up
+    capture = sound_server.Capture(server, scene.root / "heard")
     try:
-        game = scene.start(scene.workdir("run"), screen.display, env=pipewire.environment())
+        game = scene.start(scene.workdir("run"), screen.display, env=server.environment())
         you = player(game)
         assert you.started(), "the game showed no frame"
         playing = time.monotonic()
@@ -96,7 +98,7 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
         assert until(lambda: capture.first_sound_after(playing), 60, game), \
             "nothing heard at the sink in play"
 
-        pipewire.stop()
+        server.stop()
         gone, before = time.monotonic(), thread_ticks(game.pid)
         assert picture_moves(screen, game), "the picture stopped with the server"
         # Measured over a while: the picture moves and the threads take their share.
@@ -106,7 +108,7 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
         busiest = max(after[t] - before.get(t, 0) for t in after) / TICKS / away
         assert busiest < BUSIEST_THREAD_SHARE, \
             f"a thread of the game took {busiest:.0%} of a core while the server was away"
-        pipewire.start()
+        server.start()
         back = time.monotonic()
         enter = EnterByTurns(screen)
         heard = until(lambda: capture.first_sound_after(back) or enter(), SOUND_BACK_SECONDS, game,
