@@ -13,13 +13,21 @@
 #include "platform/system.h"
 
 // The queue, measured with tools/measure/sound-latency.sh (key to the laser
-// reaching the speaker) and its observer (underruns), on 2 busy cores:
+// reaching the speaker) and its observer (underruns), on 2 shared cores:
 //
-//   block frames  blocks queued  queued ms  key to sound, median / 90 %  underruns
-//   256           3              16.0       see docs/measurements.md
+//   block frames  blocks queued  queued ms  load  median / 90 %     underruns
+//   256           3              16.0       1.1   24.0 / 30.9 ms    0 in 60 s
+//   256           3              16.0       2.3   23.0 / 30.1 ms    9 in 120 s, 6 of them
+//                                                                   within a hold-up of 17-44 ms
+//   256           4              21.3       0.7   28.9 / 37.0 ms    3 in 90 s, each
+//                                                                   within a hold-up of 17-65 ms
+//   (the library's driver: 704 x 3 at 44.1 kHz, 47.9 ms: 57.8 / 68.5 ms)
 //
-// A block of 256 frames is the shortest that a desktop server's graph (256 to
-// 1024 frames a cycle) takes whole; each wake-up of the thread mixes one.
+// Half a frame for the key, a block being mixed and the queue make 30 ms; a
+// longer queue adds its length to every sound, and a fourth block leaves
+// nothing of 30 ms for a sound server's own cycle, for few underruns fewer.
+// Each wake-up of the thread mixes one block, so shorter blocks would cost
+// more wake-ups for a little less delay, where the half frame counts most.
 
 namespace platform {
 

@@ -9,8 +9,9 @@
 #    with the game's timer slack: the share of one core (all threads), the
 #    memory the game owns (private) and its proportional share of what it
 #    shares (PSS, /proc/PID/smaps_rollup), and voluntary context switches a
-#    second over all threads.
-# The five run at the same time, each on an X server of its own, so that a
+#    second over all threads;
+#  - and the same play at 640 x 480 x 16 with --nosound, against with sound.
+# The six run at the same time, each on an X server of its own, so that a
 # busy machine weighs on all of them alike and their ratios hold.
 #   tools/measure/play.sh [SECONDS [STARTS]]
 # GAME names another game binary than the one this builds.
@@ -50,18 +51,22 @@ start_xvfb() {
     xvfb[$1]=${started#* }
 }
 
-# start_game NAME [COMMAND...]: the game in a data directory of its own.
+# start_game NAME [COMMAND...]: the game in a data directory of its own, with
+# the game's options for NAME.
+declare -A options=([silent]=--nosound)
 start_game() {
     local name=$1
     shift
     [ -d "$work/data-$name" ] || cp -r data "$work/data-$name"
     rm -f "$work/data-$name/hi.dat"
-    (cd "$work/data-$name" && DISPLAY=${display[$name]} exec "$@" "$binary") >"$work/$name.log" 2>&1 &
+    # shellcheck disable=SC2086
+    (cd "$work/data-$name" && DISPLAY=${display[$name]} exec "$@" "$binary" ${options[$name]:-}) \
+        >"$work/$name.log" 2>&1 &
     pid[$name]=$!
 }
 
 # on_games COMMAND...: xdotool COMMAND on every game's display.
-games=(640x480x16 1920x1080x24 2560x1440x24)
+games=(640x480x16 1920x1080x24 2560x1440x24 silent)
 on_games() { for name in "${games[@]}"; do DISPLAY=${display[$name]} xdotool "$@"; done; }
 key() { on_games keydown "$1"; sleep "${2:-0.1}"; on_games keyup "$1"; }
 
@@ -113,7 +118,7 @@ for _ in $(seq "$starts"); do
     quit_game startup
 done
 
-for name in bare bare-slack 640x480x16; do start_xvfb "$name" 640x480x16; done
+for name in bare bare-slack 640x480x16 silent; do start_xvfb "$name" 640x480x16; done
 start_xvfb 1920x1080x24 1920x1080x24
 start_xvfb 2560x1440x24 2560x1440x24
 (DISPLAY=${display[bare]} exec "$work/bare_frames") >/dev/null 2>&1 &
@@ -159,6 +164,9 @@ for entry in 1920x1080x24:2 2560x1440x24:3; do
     printf '| play at %s: private memory (goal 6 MB); proportional set size; voluntary switches | %.2f MB; %.2f MB; %d a second |\n' \
         "${desktop//x/ x }" "$private" "$pss" "$switched"
 done
+read -r silent_cpu silent_switches _ _ _ <"$work/silent"
+printf '| play at 640 x 480 x 16 with --nosound: processor; voluntary switches (goal: below with sound, at most as many) | %.2f %% of one core, %s times with sound; %d a second, %s times |\n' \
+    "$silent_cpu" "$(ratio "$silent_cpu" "$base_cpu")" "$silent_switches" "$(ratio "$silent_switches" "$base_switches")"
 for name in "${games[@]}"; do
     printf '| exit code after Q at %s | %s |\n' "${name//x/ x }" "$(cat "$work/$name.status")"
 done
