@@ -140,8 +140,14 @@ class SoundServer:
         return process
 
     def pactl(self, *arguments, check=True):
-        done = subprocess.run(["pactl", *arguments], env=self._server_environment(),
-                              capture_output=True, text=True, timeout=20)
+        try:
+            done = subprocess.run(["pactl", *arguments], env=self._server_environment(),
+                                  capture_output=True, text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            # A server starting on a busy machine can keep a client waiting.
+            if check:
+                raise RuntimeError(f"pactl {' '.join(arguments)}: no answer within 20 s")
+            return None
         if check and done.returncode != 0:
             raise RuntimeError(f"pactl {' '.join(arguments)}: {done.stderr.strip()}")
         return done.stdout if done.returncode == 0 else None
@@ -175,8 +181,20 @@ class SoundServer:
                 "-L", f"module-null-sink sink_name={SINK}"])
         if not until(lambda: self.socket.exists() and self.pactl("info", check=False), seconds):
             raise RuntimeError(f"the {self.kind} server did not answer: {self.folder}/*.log")
-        if self.kind == "pipewire" and f"\t{SINK}\t" not in (self.pactl("list", "short", "sinks") or ""):
-            self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
+        if self.kind == "pipewire":
+            loaded = []
+
+            def sink_made():
+                listed = self.pactl("list", "short", "sinks", check=False)
+                if listed is not None and f"\t{SINK}\t" in listed:
+                    return True
+                # Made once; a load that got no answer is tried again.
+                if listed is not None and not loaded and self.pactl(
+                        "load-module", "module-null-sink", f"sink_name={SINK}", check=False):
+                    loaded.append(SINK)
+                return False
+            if not until(sink_made, seconds, 0.2):
+                raise RuntimeError(f"the null sink {SINK} was not made: {self.folder}/*.log")
 
         # wireplumber takes the sink up a moment after it is made, and only
         # then can it be the default.
