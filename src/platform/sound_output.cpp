@@ -60,6 +60,9 @@ int apply(OutputState& state, Remedy remedy) {
             return 0;
         case Remedy::prepare:
             state.suspended = false;
+            if (++state.recoveries > kRecoveriesBeforeReopen) {
+                return afterLoss(state);
+            }
             return preparePcm(state.device) == 0 ? 0 : afterLoss(state);
         case Remedy::resume:
             if (!state.suspended) {
@@ -164,6 +167,7 @@ void closeDevice(OutputState& state) {
         state.mixedUpTo = Clock::now();
     }
     state.stalledWaits = 0;
+    state.recoveries = 0;
     state.suspended = false;
     state.unwrittenFrames = 0;
 }
@@ -208,6 +212,9 @@ int outputPass(OutputState& state) {
                                 state.unwrittenFrames);
     if (taken < 0) {
         return apply(state, remedyFor(static_cast<int>(taken)));
+    }
+    if (taken > 0) {
+        state.recoveries = 0;
     }
     state.unwrittenFrames -= static_cast<int>(taken);
     state.pacedFrames += taken;

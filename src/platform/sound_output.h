@@ -50,6 +50,10 @@ int blocksToCatchUp(double awayMs);
 // `elapsedMs` stay within a queue (and less than a millisecond) ahead of the
 // clock; 0 when they are.
 int paceNapMs(long frames, double elapsedMs);
+// Underruns set up again in a row without a block taken before the device is
+// taken for gone: a sound server's plugin whose server has died reports each
+// write as an underrun, and setting it up again succeeds, over and over.
+constexpr int kRecoveriesBeforeReopen = 3;
 // While the device stays suspended, the time between tries to resume it.
 constexpr int kResumeRetryMs = 250;
 
@@ -67,6 +71,7 @@ struct OutputState {
     PcmDevice* device = nullptr;  // nullptr: closed, to be opened again
     int failedOpens = 0;          // tries in a row that failed
     int stalledWaits = 0;         // waits in a row that found no room
+    int recoveries = 0;           // underruns set up again since a block was last taken
     bool suspended = false;       // resuming, until the device answers
     int unwrittenFrames = 0;      // the end of the block that the device has not taken yet
     // Since the device last had less room than the whole queue: when, and the

@@ -126,6 +126,7 @@ std::string takeCalls() {
 }
 
 TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
+    constexpr long kBlock = platform::kBlockFrames;
     struct Scenario {
         const char* name;
         headless::ScriptedPcm device;
@@ -171,6 +172,30 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"open", 0},
           {"wait, write 256", 0}},
          -1},
+        // A sound server's plugin after its server died: set up again each
+        // time, it takes nothing and reports an underrun again.
+        {"underruns that never take a block: reopened",
+         {{}, {-EPIPE, -EPIPE, -EPIPE, -EPIPE}, {}, {}, {}, {}, 0, 0},
+         {{"open", 0},
+          {"wait, prepare", 0},
+          {"wait, prepare", 0},
+          {"wait, prepare", 0},
+          {"wait, close", 100},
+          {"open", 0},
+          {"wait, write 256", 0}},
+         -1},
+        {"an underrun after each block taken is set up again every time",
+         {{}, {-EPIPE, kBlock, -EPIPE, kBlock, -EPIPE, kBlock, -EPIPE}, {}, {}, {}, {}, 0, 0},
+         {{"open", 0},
+          {"wait, prepare", 0},
+          {"wait, write 256", 0},
+          {"wait, prepare", 0},
+          {"wait, write 256", 0},
+          {"wait, prepare", 0},
+          {"wait, write 256", 0},
+          {"wait, prepare", 0},
+          {"wait, write 256", 0}},
+         4},
         {"no underrun remedy: reopened",
          {{}, {}, {-EPIPE}, {-EBADFD}, {}, {}, 0, 0},
          {{"open", 0}, {"wait, write 256, prepare, close", 100}, {"open", 0}},
