@@ -13,7 +13,8 @@ recorded with each sample stamped by the monotonic clock.
                                            PREFIX.raw and PREFIX.stamps (the
                                            recorder of Capture)
     sound_server.py check                  starts each kind, plays a tone
-                                           through ALSA and hears it
+                                           through ALSA and hears it, and
+                                           times clicks of known times
 
 KIND is pipewire or pulse. A server can be killed and started again on the
 same folder (the stale sockets are removed first), and its sink suspended and
@@ -34,7 +35,7 @@ KINDS = ("pipewire", "pulse")
 SINK = "quasarkin"
 # The recorder's block: a capture asking less pulls PipeWire's quantum down for
 # every client, and then the game's own request no longer sets it.
-RECORD_BLOCK_SECONDS = 0.05
+RECORD_BLOCK_SECONDS = float(os.environ.get("QUASARKIN_RECORD_BLOCK_MS", "50")) / 1000
 PIPEWIRE_PLUGIN = "libasound_module_pcm_pipewire.so"
 # Where tools/install-deps.sh unpacks pipewire-alsa's plugin, when the
 # pulseaudio package, which conflicts with pipewire-alsa, is installed.
@@ -406,8 +407,43 @@ class Capture:
                 self.process.wait()
 
 
+CLICK_EVERY_SECONDS = 0.5
+
+
+def click_delays(server, capture, seconds=5.0):
+    """Clicks written in real time, 10 ms ahead at most, to a native client
+    asking 10 ms of latency (pacat): the time from each write to the click
+    heard at the sink, which shows how far the capture's stamps can be trusted."""
+    rate = capture.rate
+    writer = subprocess.Popen(["pacat", "--playback", "--raw", "--format=s16le", f"--rate={rate}",
+                               f"--channels={CHANNELS}", "--latency-msec=10"],
+                              stdin=subprocess.PIPE, env=server._server_environment())
+    block = int(rate * 0.005)
+    every = int(CLICK_EVERY_SECONDS / 0.005)
+    silence = numpy.zeros((block, CHANNELS), "<i2").tobytes()
+    click = numpy.full((block, CHANNELS), 12000, "<i2").tobytes()
+    began, written, clicks = time.monotonic(), 0, []
+    while written < seconds * rate:
+        ahead = written / rate - (time.monotonic() - began)
+        if ahead > 0.01:
+            time.sleep(ahead - 0.01)
+            continue
+        if (written // block) % every == every // 2:
+            clicks.append(time.monotonic())
+            writer.stdin.write(click)
+        else:
+            writer.stdin.write(silence)
+        writer.stdin.flush()
+        written += block
+    writer.stdin.close()
+    writer.wait(10)
+    heard = [until(lambda: capture.first_sound_after(at - 0.1, 1000), 5) for at in clicks]
+    return [h - at for h, at in zip(heard, clicks) if h is not None]
+
+
 def check():
-    """Each kind: a second of tone through ALSA's default device, heard at the sink."""
+    """Each kind: a second of tone through ALSA's default device, heard at the
+    sink, and the capture's stamps against clicks of known times."""
     import tempfile
     failed = False
     for kind in KINDS:
@@ -424,12 +460,15 @@ def check():
             subprocess.run(["sox", "-q", str(tone), "-t", "alsa", "default"], check=True,
                            env=dict(os.environ, **server.environment()))
             heard = until(lambda: capture.first_sound_after(played), 5)
+            delays = sorted(click_delays(server, capture))
             capture.stop()
-            ok = heard is not None
+            ok = heard is not None and len(delays) > 0
             failed |= not ok
             print(f"{kind}: up in {up:.2f} s, sink at {server.rate()} Hz, " +
                   (f"tone heard {1000 * (heard - played):.0f} ms after sox started" if ok
-                   else f"the tone was NOT heard (the logs are kept in {folder})"))
+                   else f"the tone was NOT heard (the logs are kept in {folder})") +
+                  (f"; clicks written through pacat at 10 ms heard {1000 * delays[0]:.0f} to "
+                   f"{1000 * delays[-1]:.0f} ms later ({len(delays)})" if delays else ""))
         if ok:
             shutil.rmtree(folder, ignore_errors=True)
     return 1 if failed else 0
