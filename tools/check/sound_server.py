@@ -408,6 +408,7 @@ class Capture:
 
 
 CLICK_EVERY_SECONDS = 0.5
+CLICK_LEVEL = 30000
 
 
 def click_delays(server, capture, seconds=5.0):
@@ -421,7 +422,7 @@ def click_delays(server, capture, seconds=5.0):
     block = int(rate * 0.005)
     every = int(CLICK_EVERY_SECONDS / 0.005)
     silence = numpy.zeros((block, CHANNELS), "<i2").tobytes()
-    click = numpy.full((block, CHANNELS), 12000, "<i2").tobytes()
+    click = numpy.full((block, CHANNELS), CLICK_LEVEL, "<i2").tobytes()
     began, written, clicks = time.monotonic(), 0, []
     while written < seconds * rate:
         ahead = written / rate - (time.monotonic() - began)
@@ -437,7 +438,9 @@ def click_delays(server, capture, seconds=5.0):
         written += block
     writer.stdin.close()
     writer.wait(10)
-    heard = [until(lambda: capture.first_sound_after(at - 0.1, 1000), 5) for at in clicks]
+    # Louder than anything a game beside it plays at a quarter of its volume.
+    heard = [until(lambda: capture.first_sound_after(at - 0.1, CLICK_LEVEL * 3 // 4), 5)
+             for at in clicks]
     return [h - at for h, at in zip(heard, clicks) if h is not None]
 
 
