@@ -18,6 +18,8 @@ if [ "$mode" = test ]; then
     packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox util-linux)
     # the installed files' own checkers
     packages+=(desktop-file-utils appstream man-db)
+    # the desktops' sound servers, started by hand (tools/check/sound_server.py)
+    packages+=(pipewire wireplumber pipewire-pulse pulseaudio pulseaudio-utils dbus)
 fi
 if [ "$mode" = package ]; then
     # dpkg-dev only recommends build-essential, which dpkg-buildpackage requires.
@@ -67,6 +69,19 @@ install_missing() {
 
 install_missing "${packages[@]}"
 [ "$mode" = test ] || exit 0
+
+# ALSA's plugin for PipeWire comes in pipewire-alsa, which conflicts with the
+# pulseaudio package: it is unpacked where tools/check/sound_server.py looks
+# for it, not installed.
+plugin_root=/var/cache/quasarkin/pipewire-alsa
+if ! installed pipewire-alsa &&
+    [ -z "$(find "$plugin_root/root" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]; then
+    echo "Unpacking pipewire-alsa's ALSA plugin into $plugin_root"
+    update_lists
+    "${sudo[@]}" mkdir -p "$plugin_root"
+    (cd "$plugin_root" && "${sudo[@]}" apt-get download -qq pipewire-alsa 2>/dev/null &&
+        "${sudo[@]}" dpkg-deb -x pipewire-alsa_*.deb root && "${sudo[@]}" rm -f pipewire-alsa_*.deb)
+fi
 
 # The fuzz build links libFuzzer from the runtime of the release's own clang,
 # which Debian ships apart from clang as libclang-rt-N-dev.

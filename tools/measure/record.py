@@ -3,15 +3,21 @@
 succeeds writes the report with today's date into the command's own section of
 docs/measurements.md. The measuring commands call it when given --record.
 
-  tools/measure/record.py COMMAND [ARGUMENTS...]
+  tools/measure/record.py [--env NAME=VALUE] COMMAND [ARGUMENTS...]
 
 The section is named by the command's path in the tree (for example
 tools/measure/bench.sh) and lies between the lines
 <!-- measured by tools/measure/bench.sh --> and <!-- end of tools/measure/bench.sh -->;
 what stands between them is replaced, the rest of the file is left as it was.
+With --env, the command runs with that variable set, and its section and the
+command shown are named with it first (<!-- measured by SERVER=pulse
+tools/measure/sound-latency.sh -->), so that each setting has its own.
+Commands that end at the same time write the file one after the other.
 Exits with the command's status.
 """
 import datetime
+import fcntl
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -31,13 +37,22 @@ def rewrite(text, name, command, report, day):
 
 
 def main():
-    if len(sys.argv) < 2:
+    arguments = sys.argv[1:]
+    env = dict(os.environ)
+    setting = ""
+    if arguments[:1] == ["--env"] and len(arguments) >= 2 and "=" in arguments[1]:
+        setting = arguments[1] + " "
+        variable, value = arguments[1].split("=", 1)
+        env[variable] = value
+        arguments = arguments[2:]
+    if not arguments:
         sys.exit(__doc__)
-    path = Path(sys.argv[1]).resolve()
-    name = str(path.relative_to(ROOT))
-    command = " ".join([name, *sys.argv[2:]])
+    path = Path(arguments[0]).resolve()
+    name = setting + str(path.relative_to(ROOT))
+    command = " ".join([name, *arguments[1:]])
     # The command runs as given, without --record, so it does not come back here.
-    process = subprocess.Popen([path, *sys.argv[2:]], cwd=ROOT, stdout=subprocess.PIPE, text=True)
+    process = subprocess.Popen([path, *arguments[1:]], cwd=ROOT, stdout=subprocess.PIPE, text=True,
+                               env=env)
     report = []
     for line in process.stdout:
         sys.stdout.write(line)
@@ -48,7 +63,12 @@ def main():
         print(f"record.py: {name} failed (status {status}); nothing recorded", file=sys.stderr)
         sys.exit(status)
     day = datetime.date.today().isoformat()
-    DOC.write_text(rewrite(DOC.read_text(), name, command, "".join(report), day))
+    with open(DOC, "r+") as doc:
+        fcntl.flock(doc, fcntl.LOCK_EX)
+        text = rewrite(doc.read(), name, command, "".join(report), day)
+        doc.seek(0)
+        doc.write(text)
+        doc.truncate()
     print(f"record.py: recorded in docs/measurements.md, {name}", file=sys.stderr)
 
 

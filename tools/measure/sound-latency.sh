@@ -4,7 +4,13 @@
 # time from a fire key press to the laser leaving the buffer.
 #
 #   tools/measure/sound-latency.sh [SECONDS [HOGS]]
+#   SERVER=pipewire|pulse tools/measure/sound-latency.sh [SECONDS]
 #
+# With SERVER, the game plays through a desktop's sound server started by hand
+# with a null sink instead, and the laser is heard at the sink
+# (tools/measure/sound_at_sink.py); SERVER=alsa, or none, is the plain ALSA
+# device paced by the observer. Each server's --record has its own section, so
+# the three run side by side.
 # SECONDS of play (default 600); HOGS extra processes that keep a core busy
 # each (default 0). Needs build/quasarkin and build/quasarkin-sound-observer.so
 # (cmake --build build --target quasarkin quasarkin-sound-observer); BUILD_DIR
@@ -18,7 +24,17 @@
 # Exits 1 when the device ran dry.
 set -euo pipefail
 # --record: the report also goes into docs/measurements.md, dated.
-if [ "${1:-}" = --record ]; then shift; exec "$(dirname "$0")/record.py" "$0" "$@"; fi
+server=${SERVER:-alsa}
+if [ "${1:-}" = --record ]; then
+    shift
+    [ "$server" = alsa ] && exec "$(dirname "$0")/record.py" "$0" "$@"
+    exec "$(dirname "$0")/record.py" --env "SERVER=$server" "$0" "$@"
+fi
+case $server in
+    alsa) ;;
+    pipewire | pulse) exec /usr/bin/python3 "$(dirname "$0")/sound_at_sink.py" "$server" "${1:-600}" ;;
+    *) echo "sound-latency.sh: SERVER is alsa, pipewire or pulse, not $server" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 seconds=${1:-600}

@@ -2,7 +2,8 @@
 """Plays the game through XTEST and reads what the sound observer logged.
 
   session.py drive SECONDS KEY_LOG OBSERVER_LOG
-      waits until the game has opened its sound device, then for SECONDS
+      waits until the game has opened its sound device (with OBSERVER_LOG
+      "-", not at all: the game is heard elsewhere), then for SECONDS
       starts games with Enter, steers left and right and taps fire, writing
       each fire press to KEY_LOG with its monotonic times: as it was sent,
       and once the X server had taken it.
@@ -49,7 +50,7 @@ class Keyboard:
 def drive(seconds, key_log, observer_log):
     key = Keyboard()
     deadline = time.monotonic() + 60
-    while True:
+    while observer_log != "-":
         try:
             with open(observer_log) as log:
                 if any(line.startswith("hw ") for line in log):

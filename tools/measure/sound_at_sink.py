@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""Key to sound on a desktop's sound server, heard where the server plays it:
+the real game under a private Xvfb, its ALSA default routed to a PipeWire or
+PulseAudio server started by hand with a null sink (tools/check/sound_server.py),
+the sink's monitor recorded with each sample stamped by the monotonic clock.
+The scripted player of tools/measure/sound-observer/session.py starts games,
+steers and taps fire through XTEST; each press's laser is found in the
+recording by its waveform (the laser file resampled to the sink's rate,
+matched by normalised correlation), and the time from the press to the
+laser's first sample at the sink is reported, with the dropouts: silences
+inside continuous sound.
+
+    sound_at_sink.py KIND [SECONDS]
+
+KIND pipewire or pulse; SECONDS of play (default 600). GAME names the game
+binary (default BUILD_DIR/quasarkin, BUILD_DIR build/). Run by
+`SERVER=KIND tools/measure/sound-latency.sh`. Several run side by side, each
+with its own X server, server folder and names.
+"""
+import os
+import pathlib
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+import numpy
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "check"))
+sys.path.insert(0, str(ROOT / "tests" / "system"))
+sys.path.insert(0, str(ROOT / "tools" / "measure" / "sound-observer"))
+import session  # noqa: E402
+import sound_server  # noqa: E402
+import xservers  # noqa: E402
+
+SEARCH_SECONDS = 0.3   # a press's laser starts within this of the press
+MATCH = 0.7            # the least normalised correlation that is the laser
+TOO_SOON_SECONDS = 0.010
+FIRE_EVERY_SECONDS = session.FIRE_EVERY
+# A dropout: exact silence inside sound, longer than a mixer's rounding can
+# make and shorter than the game's own quiet between two games.
+DROPOUT_LEAST_SECONDS = 0.003
+DROPOUT_MOST_SECONDS = 0.25  # "READY!" holds about 0.4 s of quiet after the jingle
+SOUND_AROUND_SECONDS = 0.1
+
+
+def laser_template(rate):
+    path = ROOT / "data" / subprocess.run(
+        [ROOT / "tools/measure/asset-path.sh", "laser", "sound"], capture_output=True, text=True,
+        check=True).stdout.strip()
+    with wave.open(str(path)) as w:
+        data = numpy.frombuffer(w.readframes(w.getnframes()), "<i2").astype(float)
+        data = data.reshape(-1, w.getnchannels()).mean(axis=1)
+        own = w.getframerate()
+    at = numpy.arange(int(len(data) * rate / own)) * own / rate
+    return numpy.interp(at, numpy.arange(len(data)), data)
+
+
+def best_match(segment, template, positions):
+    """The position among the first POSITIONS of SEGMENT where TEMPLATE fits
+    best, and the normalised correlation there."""
+    n = len(segment) + len(template)
+    size = 1 << (n - 1).bit_length()
+    corr = numpy.fft.irfft(numpy.fft.rfft(segment, size) *
+                           numpy.conj(numpy.fft.rfft(template, size)), size)[:positions]
+    energy = numpy.concatenate(([0.0], numpy.cumsum(segment ** 2)))
+    window = energy[len(template):len(template) + positions] - energy[:positions]
+    ncc = corr / (numpy.sqrt(numpy.maximum(window, 1e-9)) * numpy.linalg.norm(template))
+    k = int(numpy.argmax(ncc))
+    return k, float(ncc[k])
+
+
+def key_to_sound(presses, mono, times, rate, template):
+    """For each press, the time to its laser's first sample, where found."""
+    found = []
+    search = int(SEARCH_SECONDS * rate)
+    for pressed in presses:
+        start = int(numpy.searchsorted(times, pressed))
+        if start + search + len(template) > len(mono):
+            continue
+        segment = mono[start:start + search + len(template)]
+        k, score = best_match(segment, template, search)
+        if score >= MATCH:
+            found.append(times[start + k] - pressed)
+    return found
+
+
+def dropouts(frames, rate):
+    """(start index, length in seconds) of each silence inside sound."""
+    loud = numpy.abs(frames).max(axis=1) > 0
+    edges = numpy.flatnonzero(numpy.diff(loud.astype(numpy.int8)))
+    around = int(SOUND_AROUND_SECONDS * rate)
+    found = []
+    # An edge at k is a change between samples k and k + 1: a silence runs
+    # from one edge after sound to the next.
+    first = 0 if loud[0] else 1
+    for begin, end in zip(edges[first::2], edges[first + 1::2]):
+        length = (end - begin) / rate
+        if not DROPOUT_LEAST_SECONDS <= length <= DROPOUT_MOST_SECONDS:
+            continue
+        before, after = loud[max(0, begin - around):begin + 1], loud[end + 1:end + 1 + around]
+        # Sound on both sides: most of the tenth of a second around is sound.
+        if before.mean() > 0.5 and after.mean() > 0.5:
+            found.append((begin + 1, length))
+    return found
+
+
+def describe(name, values):
+    if not values:
+        return f"{name}: none measured"
+    ms = sorted(v * 1000 for v in values)
+    return (f"{name}: median {statistics.median(ms):.1f} ms, 90 % {ms[int(0.9 * (len(ms) - 1))]:.1f} ms, "
+            f"max {ms[-1]:.1f} ms (n={len(ms)})")
+
+
+def version(kind):
+    command = ["pipewire", "--version"] if kind == "pipewire" else ["pulseaudio", "--version"]
+    text = subprocess.run(command, capture_output=True, text=True).stdout
+    return text.strip().splitlines()[-1] if text.strip() else kind
+
+
+def main():
+    if len(sys.argv) not in (2, 3) or sys.argv[1] not in sound_server.KINDS:
+        sys.exit(__doc__)
+    kind = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 600
+    build = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
+    game_binary = pathlib.Path(os.environ.get("GAME", build / "quasarkin")).resolve()
+    if not game_binary.exists():
+        sys.exit("build first: cmake --build build --target quasarkin")
+    problem = sound_server.missing(kind)
+    if problem:
+        sys.exit(problem)
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix=f"quasarkin-sink-{kind}."))
+    shutil.copytree(ROOT / "data", scratch / "data", ignore=shutil.ignore_patterns("hi.dat"))
+    x_server = xservers.start("640x480x16", log=scratch / "xvfb.log")
+    server = sound_server.SoundServer(kind, scratch / "server")
+    capture = game = None
+    try:
+        server.start()
+        capture = sound_server.Capture(server, scratch / "heard")
+        env = dict(os.environ, DISPLAY=x_server.display, **server.environment())
+        with open(scratch / "game.out", "wb") as out:
+            game = subprocess.Popen([str(game_binary)], cwd=scratch / "data", env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        os.environ["DISPLAY"] = x_server.display
+        load_before = open("/proc/loadavg").read().split()[:3]
+        session.drive(seconds, str(scratch / "keys.log"), "-")
+        load_after = open("/proc/loadavg").read().split()[:3]
+        if game.poll() is not None:
+            sys.exit(f"the game ended early with status {game.returncode}: {scratch}/game.out")
+        game.send_signal(signal.SIGTERM)
+        game.wait(30)
+        # The blocks still on their way from the sink.
+        time.sleep(2 * sound_server.RECORD_BLOCK_SECONDS)
+        capture.stop()
+        frames = capture.frames()
+        times = capture.times()[:len(frames)]
+        rate = capture.rate
+        presses = [float(line.split()[1]) for line in open(scratch / "keys.log")]
+        found = key_to_sound(presses, frames.mean(axis=1).astype(float), times, rate,
+                             laser_template(rate))
+        gaps = dropouts(frames, rate)
+        heard = (times[-1] - times[0]) if len(times) else 0
+        print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; "
+              f"the game through ALSA's {'pipewire' if kind == 'pipewire' else 'pulse'} plugin")
+        print(f"heard: {heard:.0f} s at the sink's monitor; fire presses {len(presses)}, "
+              f"lasers found by their waveform {len(found)}")
+        print(describe("key to the laser's first sample at the sink", found) +
+              f"; over 150 ms: {sum(t > 0.15 for t in found)}")
+        # The game reads its keys once a frame: a laser within a few
+        # milliseconds of a press is the press before's, heard a press late.
+        early = sum(t < TOO_SOON_SECONDS for t in found)
+        if early:
+            print(f"  {early} found under {TOO_SOON_SECONDS * 1000:.0f} ms: the laser of the press "
+                  f"before, so the sound ran over {FIRE_EVERY_SECONDS * 1000:.0f} ms late then")
+        print(f"dropouts (exact silence of {DROPOUT_LEAST_SECONDS * 1000:.0f} ms to "
+              f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside sound): {len(gaps)}" +
+              (" (" + ", ".join(f"{length * 1000:.1f} ms at {(times[at] - times[0]):.1f} s"
+                                for at, length in gaps[:12]) + (", ..." if len(gaps) > 12 else "") + ")"
+               if gaps else ""))
+        print(f"load: {' '.join(load_before)} as the play began, {' '.join(load_after)} as it "
+              "ended (1, 5, 15 min)")
+        return 0 if found else 1
+    finally:
+        if game is not None and game.poll() is None:
+            game.kill()
+            game.wait()
+        if capture is not None:
+            capture.stop()
+        server.close()
+        x_server.stop()
+        if os.environ.get("KEEP") is None:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
