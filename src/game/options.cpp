@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "platform/controls.h"
 
 #ifndef QUASARKIN_VERSION
 #error "The build names the version"
@@ -38,6 +41,27 @@ constexpr std::size_t kChoicesColumn = 36;
 std::string helpLine(std::string left, const std::string& right, std::size_t column) {
     left.resize(std::max(left.size() + 1, column), ' ');
     return left + right + "\n";
+}
+
+// `lead` and the names between commas, broken into lines of the help's width,
+// then `end`.
+std::string wrapped(const std::string& lead, const std::vector<std::string>& names,
+                    const std::string& end) {
+    constexpr std::size_t kWidth = 80;
+    std::string text;
+    std::string line = lead;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string word = names[i] + (i + 1 < names.size() ? "," : "");
+        // A run's name ("A to Z") stays on one line.
+        if (line.size() + 1 + word.size() > kWidth && line != lead) {
+            text += line + "\n";
+            line.clear();
+        } else if (line != lead) {
+            line += ' ';
+        }
+        line += word;
+    }
+    return text + line + end;
 }
 
 struct FlagOption {
@@ -148,13 +172,9 @@ std::string usageText() {
         text += helpLine(std::string("  ") + line.name + " = " + choiceValues(line),
                          "(" + choiceValue(line, usual) + ")", kChoicesColumn);
     }
-    text +=
-        "Several names go between spaces: \"fire = LeftControl Space\". Key names: A to Z,\n"
-        "0 to 9, F1 to F12, Keypad0 to Keypad9, Space, Enter, Tab, Backspace, Insert,\n"
-        "Delete, Home, End, PageUp, PageDown, Left, Right, Up, Down, LeftControl,\n"
-        "RightControl, LeftShift, RightShift, Alt, AltGr, Pause. Pad button names:\n"
-        "South, East, North, West, LeftShoulder, RightShoulder, LeftTrigger,\n"
-        "RightTrigger, Select, Start, Mode, LeftStick, RightStick.\n";
+    text += "Several names go between spaces: \"fire = LeftControl Space\".\n";
+    text += wrapped("Key names: ", platform::keyNameList(), ".\n");
+    text += wrapped("Pad button names: ", platform::padButtonNameList(), ".\n");
     return text;
 }
 

@@ -41,18 +41,42 @@ constexpr NamedKey kKeyNames[] = {
     {"Pause", KEY_PAUSE},
 };
 
-// A run of keys named by a prefix and a character that counts up with the code.
+// A run of keys whose codes count up with their names: a letter after the
+// prefix ("A".."Z") or a number ("F1".."F12").
 struct KeyRun {
     const char* prefix;
-    char first;
+    char firstLetter;  // 0 for a run of numbers
+    int firstNumber;
     int count;
     int firstCode;
 };
 
 constexpr KeyRun kKeyRuns[] = {
-    {"", 'A', 26, KEY_A},  {"", '0', 10, KEY_0},    {"Keypad", '0', 10, KEY_0_PAD},
-    {"F", '1', 9, KEY_F1}, {"F1", '0', 3, KEY_F10},  // F10..F12
+    {"", 'A', 0, 26, KEY_A},
+    {"", 0, 0, 10, KEY_0},
+    {"F", 0, 1, 12, KEY_F1},
+    {"Keypad", 0, 0, 10, KEY_0_PAD},
 };
+
+std::string runName(const KeyRun& run, int offset) {
+    return run.prefix + (run.firstLetter != 0
+                             ? std::string(1, static_cast<char>(run.firstLetter + offset))
+                             : std::to_string(run.firstNumber + offset));
+}
+
+// Where in `run` the key `name` lies, if it is one of the run's.
+std::optional<int> offsetInRun(const KeyRun& run, std::string_view name) {
+    const std::string_view prefix = run.prefix;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    for (int offset = 0; offset < run.count; ++offset) {
+        if (name == runName(run, offset)) {
+            return offset;
+        }
+    }
+    return std::nullopt;
+}
 
 constexpr std::size_t kPadsRoom = 8;
 
@@ -152,12 +176,8 @@ std::optional<int> keyNamed(std::string_view name) {
         }
     }
     for (const KeyRun& run : kKeyRuns) {
-        const std::string_view prefix = run.prefix;
-        if (name.size() == prefix.size() + 1 && name.substr(0, prefix.size()) == prefix) {
-            const int offset = name.back() - run.first;
-            if (offset >= 0 && offset < run.count) {
-                return run.firstCode + offset;
-            }
+        if (const std::optional<int> offset = offsetInRun(run, name)) {
+            return run.firstCode + *offset;
         }
     }
     return std::nullopt;
@@ -172,10 +192,21 @@ std::string keyName(int code) {
     for (const KeyRun& run : kKeyRuns) {
         const int offset = code - run.firstCode;
         if (offset >= 0 && offset < run.count) {
-            return run.prefix + std::string(1, static_cast<char>(run.first + offset));
+            return runName(run, offset);
         }
     }
     return "?";
+}
+
+std::vector<std::string> keyNameList() {
+    std::vector<std::string> names;
+    for (const KeyRun& run : kKeyRuns) {
+        names.push_back(runName(run, 0) + " to " + runName(run, run.count - 1));
+    }
+    for (const NamedKey& named : kKeyNames) {
+        names.emplace_back(named.name);
+    }
+    return names;
 }
 
 }  // namespace platform

@@ -62,5 +62,7 @@ void readControls(Controls& controls);
 std::optional<int> keyNamed(std::string_view name);
 // The name of a key code, for messages; "?" for one without.
 std::string keyName(int code);
+// Every name keyNamed knows, for the help: a run as its ends ("A to Z").
+std::vector<std::string> keyNameList();
 
 }  // namespace platform

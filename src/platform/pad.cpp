@@ -152,4 +152,12 @@ std::string padButtonName(std::uint16_t code) {
     return "?";
 }
 
+std::vector<std::string> padButtonNameList() {
+    std::vector<std::string> names;
+    for (const NamedButton& button : kButtonNames) {
+        names.emplace_back(button.name);
+    }
+    return names;
+}
+
 }  // namespace platform

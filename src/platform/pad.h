@@ -69,5 +69,7 @@ constexpr int kStickThreshold = 90;
 std::optional<std::uint16_t> padButtonNamed(std::string_view name);
 // The name of a button code, for messages; "?" for one without.
 std::string padButtonName(std::uint16_t code);
+// Every name padButtonNamed knows, for the help.
+std::vector<std::string> padButtonNameList();
 
 }  // namespace platform

@@ -27,15 +27,15 @@ STICKS = [ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ]
 
 # Layouts as the joystick interface reports them: axes, where each rests (a
 # trigger at the far end of its axis), buttons in code order.
-XBOX = dict(axes=STICKS + [ABS_HAT0X, ABS_HAT0Y], rest={ABS_Z: -FULL, ABS_RZ: -FULL},
-            buttons=[SOUTH, EAST, NORTH, WEST, TL, TR, SELECT, START, MODE, THUMBL, THUMBR])
-PLAYSTATION = dict(axes=STICKS + [ABS_HAT0X, ABS_HAT0Y], rest={ABS_Z: -FULL, ABS_RZ: -FULL},
-                   buttons=[SOUTH, EAST, NORTH, WEST, TL, TR, TL2, TR2, SELECT, START, MODE,
-                            THUMBL, THUMBR])
+START_AT_7 = dict(axes=STICKS + [ABS_HAT0X, ABS_HAT0Y], rest={ABS_Z: -FULL, ABS_RZ: -FULL},
+                  buttons=[SOUTH, EAST, NORTH, WEST, TL, TR, SELECT, START, MODE, THUMBL, THUMBR])
+START_AT_9 = dict(axes=STICKS + [ABS_HAT0X, ABS_HAT0Y], rest={ABS_Z: -FULL, ABS_RZ: -FULL},
+                  buttons=[SOUTH, EAST, NORTH, WEST, TL, TR, TL2, TR2, SELECT, START, MODE,
+                           THUMBL, THUMBR])
 DPAD_AS_BUTTONS = dict(axes=STICKS, rest={ABS_Z: -FULL, ABS_RZ: -FULL},
-                       buttons=XBOX["buttons"] + [DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT])
+                       buttons=START_AT_7["buttons"] + [DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT])
 GENERIC = dict(axes=[ABS_X, ABS_Y], rest={}, buttons=[BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP])
-# A PlayStation pad's second device, tilted: axes, no button.
+# The second device some pads bring, their motion sensors, tilted: axes, no button.
 MOTION_SENSORS = dict(axes=STICKS, rest={ABS_X: -FULL, ABS_Z: FULL}, buttons=[])
 
 
@@ -215,9 +215,9 @@ def hat(pad, value):
 
 
 @pytest.mark.parametrize("layout, fire, steer_left, steer_right, beside", [
-    pytest.param(XBOX, SOUTH, "hat", "stick", None, id="xbox-style"),
-    pytest.param(PLAYSTATION, SOUTH, "hat", "stick", MOTION_SENSORS,
-                 id="playstation-style-with-motion-sensors"),
+    pytest.param(START_AT_7, SOUTH, "hat", "stick", None, id="start-at-7"),
+    pytest.param(START_AT_9, SOUTH, "hat", "stick", MOTION_SENSORS,
+                 id="start-at-9-with-motion-sensors"),
     pytest.param(DPAD_AS_BUTTONS, SOUTH, "buttons", "stick", None, id="d-pad-as-buttons"),
     pytest.param(GENERIC, BTN_TRIGGER, "stick", "stick", None, id="generic"),
 ])
@@ -245,8 +245,8 @@ def test_a_pad_starts_steers_and_fires(pad_play, layout, fire, steer_left, steer
     assert pad_play.you.hold_until_exit("q") == 0
 
 
-@pytest.mark.parametrize("layout", [pytest.param(XBOX, id="xbox-style"),
-                                    pytest.param(PLAYSTATION, id="playstation-style")])
+@pytest.mark.parametrize("layout", [pytest.param(START_AT_7, id="start-at-7"),
+                                    pytest.param(START_AT_9, id="start-at-9")])
 def test_start_pauses_and_resumes_also_after_a_focus_loss(pad_play, layout):
     """Start, however short its press, pauses a game and resumes it, also a
     game paused by another window taking the focus."""
@@ -270,7 +270,7 @@ def test_start_pauses_and_resumes_also_after_a_focus_loss(pad_play, layout):
 
 def test_select_held_a_second_quits_and_keeps_the_score_a_short_press_does_not(pad_play, reader,
                                                                                 geometry):
-    pad = pad_play.plug(XBOX)
+    pad = pad_play.plug(START_AT_7)
     pad_play.start()
     pad_play.start_playing(pad, SOUTH)
     # Down for a few frames, well under the second by the clock (else again).
@@ -295,7 +295,7 @@ def test_select_held_a_second_quits_and_keeps_the_score_a_short_press_does_not(p
 
 def test_a_pad_plugged_later_plays_and_one_unplugged_while_held_lets_go_and_pauses(pad_play):
     pad_play.start()
-    pad = pad_play.plug(XBOX)
+    pad = pad_play.plug(START_AT_7)
     pad_play.start_playing(pad, SOUTH)
     # Steering left and firing when its link drops.
     pad.axis(ABS_X, -FULL)
@@ -313,7 +313,7 @@ def test_a_pad_plugged_later_plays_and_one_unplugged_while_held_lets_go_and_paus
                              lambda: pad_play.screen.key_up("Control_L"), "left Control")
 
     # Back again, under the next number, and only its node goes this time.
-    again = pad_play.plug(XBOX, number=1)
+    again = pad_play.plug(START_AT_7, number=1)
     pad_play.steer(hat(again, FULL), hat(again, 0), 1)
     again.unplug()
     assert until(pad_play.paused_shown, 60, pad_play.game), "no PAUSED when the node went"

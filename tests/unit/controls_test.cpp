@@ -174,8 +174,26 @@ TEST_F(ControlsTest, KeyNamesAreTheChoicesFilesAndExact) {
         EXPECT_EQ(platform::keyNamed(c.name), c.code) << c.name;
         EXPECT_EQ(platform::keyName(c.code), c.name);
     }
-    for (const char* unknown : {"Ctrl", "a", "F13", "F0", "Keypad", "Keypad10", "", "Space "}) {
+    for (const char* unknown :
+         {"Ctrl", "a", "F13", "F0", "F01", "Keypad", "Keypad10", "", "Space ", "AA"}) {
         EXPECT_FALSE(platform::keyNamed(unknown).has_value()) << '"' << unknown << '"';
+    }
+    // What the help lists is what a binding takes: each name, and both ends of each run.
+    for (const std::string& listed : platform::keyNameList()) {
+        const std::size_t to = listed.find(" to ");
+        for (const std::string& name :
+             to == std::string::npos
+                 ? std::vector<std::string>{listed}
+                 : std::vector<std::string>{listed.substr(0, to), listed.substr(to + 4)}) {
+            const std::optional<int> code = platform::keyNamed(name);
+            ASSERT_TRUE(code.has_value()) << name;
+            EXPECT_EQ(platform::keyName(*code), name);
+        }
+    }
+    for (const std::string& listed : platform::padButtonNameList()) {
+        const std::optional<std::uint16_t> code = platform::padButtonNamed(listed);
+        ASSERT_TRUE(code.has_value()) << listed;
+        EXPECT_EQ(platform::padButtonName(*code), listed);
     }
 }
 

@@ -14,14 +14,14 @@ namespace {
 constexpr int kFull = 32767;
 
 // The layouts as the joystick interface reports them (buttons in code order).
-platform::Pad xpad() {
+platform::Pad startAtSeven() {
     return platform::padWithMaps(
         1, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y},
         {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
          BTN_THUMBL, BTN_THUMBR});
 }
 
-platform::Pad playStation() {
+platform::Pad startAtNine() {
     return platform::padWithMaps(
         2, {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y},
         {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_TL2, BTN_TR2, BTN_SELECT,
@@ -58,7 +58,7 @@ struct Asked {
 
 TEST(PadTest, WhatEachLayoutAsksByCodeNotByNumber) {
     // Triggers rest at the far end of their axis on every pad.
-    const std::vector<Held> xpadAtRest = {{true, 2, -kFull}, {true, 5, -kFull}};
+    const std::vector<Held> triggersAtRest = {{true, 2, -kFull}, {true, 5, -kFull}};
     struct Case {
         const char* name;
         platform::Pad (*layout)();
@@ -66,23 +66,29 @@ TEST(PadTest, WhatEachLayoutAsksByCodeNotByNumber) {
         Asked asked;
     };
     const Case cases[] = {
-        {"xpad at rest, triggers at their far end", xpad, xpadAtRest, {}},
-        {"left stick past the threshold", xpad, {{true, 0, platform::stickValue(-91)}}, {true}},
-        {"left stick at the threshold", xpad, {{true, 0, platform::stickValue(-90)}}, {}},
-        {"left stick right", xpad, {{true, 0, platform::stickValue(91)}}, {false, true}},
-        {"hat left", xpad, {{true, 6, -kFull}}, {true}},
-        {"hat right", xpad, {{true, 6, kFull}}, {false, true}},
-        {"hat up steers nothing", xpad, {{true, 7, -kFull}}, {}},
-        {"triggers pulled steer nothing", xpad, {{true, 2, kFull}, {true, 5, kFull}}, {}},
-        {"right stick steers nothing", xpad, {{true, 3, -kFull}, {true, 4, kFull}}, {}},
-        {"south fires", xpad, {{false, 0, 1}}, {false, false, true}},
-        {"east does not fire", xpad, {{false, 1, 1}}, {}},
-        {"start pauses (7 on this pad)", xpad, {{false, 7, 1}}, {false, false, false, false, true}},
-        {"select held", xpad, {{false, 6, 1}}, {false, false, false, true}},
-        {"cross fires", playStation, {{false, 0, 1}}, {false, false, true}},
-        {"start pauses (9 on this pad)", playStation, {{false, 9, 1}}, {0, 0, 0, 0, true}},
-        {"7 is a trigger here: nothing", playStation, {{false, 7, 1}}, {}},
-        {"select (8 here) held", playStation, {{false, 8, 1}}, {false, false, false, true}},
+        {"at rest, triggers at their far end", startAtSeven, triggersAtRest, {}},
+        {"left stick past the threshold",
+         startAtSeven,
+         {{true, 0, platform::stickValue(-91)}},
+         {true}},
+        {"left stick at the threshold", startAtSeven, {{true, 0, platform::stickValue(-90)}}, {}},
+        {"left stick right", startAtSeven, {{true, 0, platform::stickValue(91)}}, {false, true}},
+        {"hat left", startAtSeven, {{true, 6, -kFull}}, {true}},
+        {"hat right", startAtSeven, {{true, 6, kFull}}, {false, true}},
+        {"hat up steers nothing", startAtSeven, {{true, 7, -kFull}}, {}},
+        {"triggers pulled steer nothing", startAtSeven, {{true, 2, kFull}, {true, 5, kFull}}, {}},
+        {"right stick steers nothing", startAtSeven, {{true, 3, -kFull}, {true, 4, kFull}}, {}},
+        {"south fires", startAtSeven, {{false, 0, 1}}, {false, false, true}},
+        {"east does not fire", startAtSeven, {{false, 1, 1}}, {}},
+        {"start pauses (7 on this pad)",
+         startAtSeven,
+         {{false, 7, 1}},
+         {false, false, false, false, true}},
+        {"select held", startAtSeven, {{false, 6, 1}}, {false, false, false, true}},
+        {"south fires", startAtNine, {{false, 0, 1}}, {false, false, true}},
+        {"start pauses (9 on this pad)", startAtNine, {{false, 9, 1}}, {0, 0, 0, 0, true}},
+        {"7 is a trigger here: nothing", startAtNine, {{false, 7, 1}}, {}},
+        {"select (8 here) held", startAtNine, {{false, 8, 1}}, {false, false, false, true}},
         {"D-pad button left", dpadButtons, {{false, 13, 1}}, {true}},
         {"D-pad button right", dpadButtons, {{false, 14, 1}}, {false, true}},
         {"D-pad up button steers nothing", dpadButtons, {{false, 11, 1}}, {}},
@@ -131,7 +137,7 @@ TEST(PadTest, ADeviceWithoutAButtonOrAWayToSteerDoesNotPlay) {
 }
 
 TEST(PadTest, APressCountsOnceHoweverShortAndTheStateOnOpeningPressesNothing) {
-    platform::Pad pad = xpad();
+    platform::Pad pad = startAtSeven();
     const platform::PadButtons buttons = platform::defaultPadButtons();
     // Start held when the pad was opened: no press.
     platform::applyPadEvent(pad, false, 7, 1, true);
@@ -161,7 +167,7 @@ TEST(PadTest, APressCountsOnceHoweverShortAndTheStateOnOpeningPressesNothing) {
 
 TEST(PadTest, BoundButtonsReplaceTheDefaultsOnGamepadsOnly) {
     const platform::PadButtons bound = {{BTN_EAST, BTN_WEST}, {BTN_SELECT}};
-    platform::Pad pad = xpad();
+    platform::Pad pad = startAtSeven();
     platform::applyPadEvent(pad, false, 0, 1, false);  // south: no longer fire
     EXPECT_FALSE(platform::takePadIntents(pad, bound).fire);
     platform::applyPadEvent(pad, false, 3, 1, false);  // west

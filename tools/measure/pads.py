@@ -21,7 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "system"))
 
 import xservers  # noqa: E402
-from test_pad import NAMESPACE_SCRIPT, XBOX, FakePad  # noqa: E402
+from test_pad import NAMESPACE_SCRIPT, START_AT_7, FakePad  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -54,7 +54,7 @@ def main():
     work = pathlib.Path(tempfile.mkdtemp(prefix="quasarkin-pads."))
     alsa = work / "alsa.conf"
     alsa.write_text("pcm.!default { type null }\n")
-    cases = {"no /dev/input": None, "watched, no pad": [], "one pad at rest": [XBOX]}
+    cases = {"no /dev/input": None, "watched, no pad": [], "one pad at rest": [START_AT_7]}
     servers, games, pads = [], {}, []
     try:
         for name, layouts in cases.items():

@@ -45,7 +45,7 @@ void stopWatchingPads() {
 
 bool updatePads(std::vector<Pad>& pads) {
     const std::vector<headless::ScriptedPad>& scripted = headless::script.pads;
-    auto find = [&scripted](int id) {
+    auto find = [&](int id) {
         return std::find_if(scripted.begin(), scripted.end(),
                             [id](const headless::ScriptedPad& pad) { return pad.id == id; });
     };
