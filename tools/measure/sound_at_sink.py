@@ -61,9 +61,12 @@ def laser_template(rate):
     return numpy.interp(at, numpy.arange(len(data)), data)
 
 
-def best_match(segment, template, positions):
-    """The position among the first POSITIONS of SEGMENT where TEMPLATE fits
-    best, and the normalised correlation there."""
+def first_match(segment, template, positions):
+    """The first position among the first POSITIONS of SEGMENT where TEMPLATE
+    fits at least MATCH, at the best fit of that match, and the normalised
+    correlation there; the best fit of all when none does. The first, not the
+    best: a search longer than the time between presses also holds the next
+    press's laser, which may fit a little better."""
     n = len(segment) + len(template)
     size = 1 << (n - 1).bit_length()
     corr = numpy.fft.irfft(numpy.fft.rfft(segment, size) *
@@ -71,7 +74,14 @@ def best_match(segment, template, positions):
     energy = numpy.concatenate(([0.0], numpy.cumsum(segment ** 2)))
     window = energy[len(template):len(template) + positions] - energy[:positions]
     ncc = corr / (numpy.sqrt(numpy.maximum(window, 1e-9)) * numpy.linalg.norm(template))
-    k = int(numpy.argmax(ncc))
+    fits = numpy.flatnonzero(ncc >= MATCH)
+    if len(fits) == 0:
+        k = int(numpy.argmax(ncc))
+        return k, float(ncc[k])
+    # The match runs while the fit holds; its best fit is where the laser starts.
+    gaps = numpy.flatnonzero(numpy.diff(fits) > 1)
+    end = fits[gaps[0]] + 1 if len(gaps) else fits[-1] + 1
+    k = int(fits[0] + numpy.argmax(ncc[fits[0]:end]))
     return k, float(ncc[k])
 
 
@@ -84,7 +94,7 @@ def key_to_sound(presses, mono, times, rate, template):
         if start + search + len(template) > len(mono):
             continue
         segment = mono[start:start + search + len(template)]
-        k, score = best_match(segment, template, search)
+        k, score = first_match(segment, template, search)
         if score >= MATCH:
             found.append(times[start + k] - pressed)
     return found
@@ -154,11 +164,13 @@ def main():
         load_after = open("/proc/loadavg").read().split()[:3]
         if game.poll() is not None:
             sys.exit(f"the game ended early with status {game.returncode}: {scratch}/game.out")
-        game.send_signal(signal.SIGTERM)
-        game.wait(30)
-        # The blocks still on their way from the sink.
+        # The blocks still on their way from the sink, then the capture ends
+        # before the game does: a sink that loses the game's stream plays
+        # ahead of the clock.
         time.sleep(2 * sound_server.RECORD_BLOCK_SECONDS)
         capture.stop()
+        game.send_signal(signal.SIGTERM)
+        game.wait(30)
         frames = capture.frames()
         times = capture.times()[:len(frames)]
         rate = capture.rate
