@@ -37,8 +37,9 @@ SINK = "quasarkin"
 # every client, and then the game's own request no longer sets it.
 RECORD_BLOCK_SECONDS = float(os.environ.get("QUASARKIN_RECORD_BLOCK_MS", "50")) / 1000
 # How far ahead a block's arrival is taken to bound when earlier samples were
-# played: a few blocks, past any hold-up of the recorder.
-BOUND_SECONDS = 0.5
+# played: two blocks, past a hold-up of the recorder. Further, a sink that
+# rendered a burst ahead of the clock would move more samples too early.
+BOUND_SECONDS = 2 * RECORD_BLOCK_SECONDS + 0.01
 PIPEWIRE_PLUGIN = "libasound_module_pcm_pipewire.so"
 # Where tools/install-deps.sh unpacks pipewire-alsa's plugin, when the
 # pulseaudio package, which conflicts with pipewire-alsa, is installed.
@@ -334,7 +335,7 @@ def record(folder, prefix):
 class Capture:
     """What the server's sink has played since the capture started, as its
     monitor gives it: frames() the samples (signed, stereo), times() the
-    monotonic time at which each was played, the earliest that the later
+    monotonic time at which each was played, the earliest that the next
     blocks' arrivals allow (a server may report a capture's latency as 0, so
     a block's arrival bounds when its samples were played)."""
 

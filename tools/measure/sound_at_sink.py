@@ -40,7 +40,9 @@ import xservers  # noqa: E402
 
 SEARCH_SECONDS = 0.3   # a press's laser starts within this of the press
 MATCH = 0.7            # the least normalised correlation that is the laser
-TOO_SOON_SECONDS = 0.010
+# The game plays a press's laser 2 ms after it at the soonest (its calls
+# logged), and PulseAudio mixes a client's block as soon as it is written.
+TOO_SOON_SECONDS = 0.002
 FIRE_EVERY_SECONDS = session.FIRE_EVERY
 # A dropout: exact silence inside sound, longer than a mixer's rounding can
 # make and shorter than the game's own quiet between two games.
@@ -185,8 +187,8 @@ def main():
               f"lasers found by their waveform {len(found)}")
         print(describe("key to the laser's first sample at the sink", found) +
               f"; over 150 ms: {sum(t > 0.15 for t in found)}")
-        # The game reads its keys once a frame: a laser within a few
-        # milliseconds of a press is the press before's, heard a press late.
+        # Sooner than the game can play a press's laser: the press before's,
+        # heard a press late.
         early = sum(t < TOO_SOON_SECONDS for t in found)
         if early:
             print(f"  {early} found under {TOO_SOON_SECONDS * 1000:.0f} ms: the laser of the press "
