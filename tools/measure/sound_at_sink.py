@@ -40,6 +40,7 @@ import xservers  # noqa: E402
 
 SEARCH_SECONDS = 0.3   # a press's laser starts within this of the press
 MATCH = 0.7            # the least normalised correlation that is the laser
+MATCH_SPAN_SECONDS = 0.005  # a laser's best fit lies within this of its first
 # The game plays a press's laser 2 ms after it at the soonest (its calls
 # logged), and PulseAudio mixes a client's block as soon as it is written.
 TOO_SOON_SECONDS = 0.002
@@ -63,12 +64,12 @@ def laser_template(rate):
     return numpy.interp(at, numpy.arange(len(data)), data)
 
 
-def first_match(segment, template, positions):
-    """The first position among the first POSITIONS of SEGMENT where TEMPLATE
-    fits at least MATCH, at the best fit of that match, and the normalised
-    correlation there; the best fit of all when none does. The first, not the
-    best: a search longer than the time between presses also holds the next
-    press's laser, which may fit a little better."""
+def first_match(segment, template, positions, span):
+    """The first place among the first POSITIONS of SEGMENT where TEMPLATE
+    fits at least MATCH, at its best fit within SPAN positions of there, and
+    the normalised correlation at that fit; the best fit of all when none
+    fits. The first, not the best: a search longer than the time between
+    presses also holds the next press's laser, which may fit a little better."""
     n = len(segment) + len(template)
     size = 1 << (n - 1).bit_length()
     corr = numpy.fft.irfft(numpy.fft.rfft(segment, size) *
@@ -80,10 +81,9 @@ def first_match(segment, template, positions):
     if len(fits) == 0:
         k = int(numpy.argmax(ncc))
         return k, float(ncc[k])
-    # The match runs while the fit holds; its best fit is where the laser starts.
-    gaps = numpy.flatnonzero(numpy.diff(fits) > 1)
-    end = fits[gaps[0]] + 1 if len(gaps) else fits[-1] + 1
-    k = int(fits[0] + numpy.argmax(ncc[fits[0]:end]))
+    # The fit swings with the laser's own waves, at least MATCH a wave or two
+    # before its best, where the laser starts.
+    k = int(fits[0] + numpy.argmax(ncc[fits[0]:fits[0] + span]))
     return k, float(ncc[k])
 
 
@@ -96,7 +96,7 @@ def key_to_sound(presses, mono, times, rate, template):
         if start + search + len(template) > len(mono):
             continue
         segment = mono[start:start + search + len(template)]
-        k, score = first_match(segment, template, search)
+        k, score = first_match(segment, template, search, int(MATCH_SPAN_SECONDS * rate))
         if score >= MATCH:
             found.append(times[start + k] - pressed)
     return found
