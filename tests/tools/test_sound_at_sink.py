@@ -1,6 +1,7 @@
 """What tools/measure/sound_at_sink.py reads in a recording of the sink,
-checked on made-up recordings: the silences it counts as dropouts, and the
-time it finds from a press to the laser's first sample."""
+checked on made-up recordings: the silences it counts as dropouts, the time
+it finds from a press to the laser's first sample, and the time at which the
+capture says each sample was played."""
 import pathlib
 import sys
 
@@ -64,3 +65,45 @@ def test_a_press_without_its_laser_finds_none():
     mono = 600 * numpy.random.default_rng(3).standard_normal(RATE)
     times = numpy.arange(len(mono)) / RATE
     assert sound_at_sink.key_to_sound([0.2], mono, times, RATE, laser) == []
+
+
+def test_a_press_finds_its_own_laser_though_the_next_one_fits_better():
+    # Presses closer than the search: the window also holds the next press's
+    # laser, here over a quieter loop, so it fits better than the press's own.
+    laser = sound_at_sink.laser_template(RATE)
+    rng = numpy.random.default_rng(5)
+    presses, delay = [0.2, 0.47], 0.020
+    mono = 300 * rng.standard_normal(RATE)
+    mono[:int(0.45 * RATE)] += 1200 * rng.standard_normal(int(0.45 * RATE))
+    for pressed in presses:
+        start = int((pressed + delay) * RATE)
+        mono[start:start + len(laser)] += 0.5 * laser
+    times = numpy.arange(len(mono)) / RATE
+    found = sound_at_sink.key_to_sound(presses, mono, times, RATE, laser)
+    assert found == pytest.approx([delay, delay], abs=1.5 / RATE)
+
+
+BLOCK = 2400  # the recorder's 50 ms at RATE
+
+
+@pytest.mark.parametrize("case, late_ms, expected_ms", [
+    # each block arrives 3 ms after its last sample was played
+    ("steady", {}, 3),
+    # a recorder held up: the block after bounds the late one's samples
+    ("held up", {20: 40}, 3),
+    # the sink loses its shortest client and renders ahead at once: the
+    # blocks near the end arrive early, which says nothing of the samples
+    # long before them
+    ("burst at the end", {36: -25, 37: -25, 38: -25, 39: -25}, 3),
+])
+def test_capture_stamps_each_sample_when_it_was_played(case, late_ms, expected_ms):
+    capture = object.__new__(sound_at_sink.sound_server.Capture)
+    capture.rate = RATE
+    began = 50.0
+    blocks = [(1, (k + 1) * BLOCK, began + (k + 1) * BLOCK / RATE + (3 + late_ms.get(k, 0)) / 1000)
+              for k in range(40)]
+    times = capture.times(blocks)
+    played = began + numpy.arange(40 * BLOCK) / RATE
+    # the samples of the first 30 blocks, away from the burst
+    early = slice(0, 30 * BLOCK)
+    assert times[early] - played[early] == pytest.approx(expected_ms / 1000, abs=0.5e-3), case

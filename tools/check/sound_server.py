@@ -36,6 +36,10 @@ SINK = "quasarkin"
 # The recorder's block: a capture asking less pulls PipeWire's quantum down for
 # every client, and then the game's own request no longer sets it.
 RECORD_BLOCK_SECONDS = float(os.environ.get("QUASARKIN_RECORD_BLOCK_MS", "50")) / 1000
+# How far ahead a block's arrival is taken to bound when earlier samples were
+# played: two blocks, past a hold-up of the recorder. Further, a sink that
+# rendered a burst ahead of the clock would move more samples too early.
+BOUND_SECONDS = 2 * RECORD_BLOCK_SECONDS + 0.01
 PIPEWIRE_PLUGIN = "libasound_module_pcm_pipewire.so"
 # Where tools/install-deps.sh unpacks pipewire-alsa's plugin, when the
 # pulseaudio package, which conflicts with pipewire-alsa, is installed.
@@ -331,7 +335,7 @@ def record(folder, prefix):
 class Capture:
     """What the server's sink has played since the capture started, as its
     monitor gives it: frames() the samples (signed, stereo), times() the
-    monotonic time at which each was played, the earliest that the later
+    monotonic time at which each was played, the earliest that the next
     blocks' arrivals allow (a server may report a capture's latency as 0, so
     a block's arrival bounds when its samples were played)."""
 
@@ -374,13 +378,23 @@ class Capture:
             return numpy.zeros(0)
         ends = numpy.array([b[1] for b in blocks])
         starts = numpy.concatenate(([0], ends[:-1]))
-        # Each block bounds its own samples and every earlier one of its connection.
-        offsets = numpy.array([b[2] for b in blocks]) - ends / self.rate
+        # Each block bounds its own samples and the earlier ones of its
+        # connection that arrived within BOUND_SECONDS before it: only those.
+        # A sink whose latency grows (a client with a short one leaves, as the
+        # game does at the end) plays ahead of the clock at once, and its
+        # monitor with it; a bound from those blocks would move every earlier
+        # sample that much too early, and a sound heard 20 ms after its press
+        # would be taken for the next press's, a press late.
+        arrivals = numpy.array([b[2] for b in blocks])
+        offsets = arrivals - ends / self.rate
         connections = numpy.array([b[0] for b in blocks])
         bound = offsets.copy()
-        for k in range(len(blocks) - 2, -1, -1):
-            if connections[k] == connections[k + 1]:
-                bound[k] = min(bound[k], bound[k + 1])
+        for k in range(len(blocks)):
+            later = k + 1
+            while (later < len(blocks) and connections[later] == connections[k]
+                   and arrivals[later] - arrivals[k] <= BOUND_SECONDS):
+                bound[k] = min(bound[k], offsets[later])
+                later += 1
         index = numpy.arange(ends[-1])
         block_of = numpy.repeat(numpy.arange(len(blocks)), ends - starts)
         return index / self.rate + bound[block_of]

@@ -40,7 +40,10 @@ import xservers  # noqa: E402
 
 SEARCH_SECONDS = 0.3   # a press's laser starts within this of the press
 MATCH = 0.7            # the least normalised correlation that is the laser
-TOO_SOON_SECONDS = 0.010
+MATCH_SPAN_SECONDS = 0.005  # a laser's best fit lies within this of its first
+# The game plays a press's laser 2 ms after it at the soonest (its calls
+# logged), and PulseAudio mixes a client's block as soon as it is written.
+TOO_SOON_SECONDS = 0.002
 FIRE_EVERY_SECONDS = session.FIRE_EVERY
 # A dropout: exact silence inside sound, longer than a mixer's rounding can
 # make and shorter than the game's own quiet between two games.
@@ -61,9 +64,12 @@ def laser_template(rate):
     return numpy.interp(at, numpy.arange(len(data)), data)
 
 
-def best_match(segment, template, positions):
-    """The position among the first POSITIONS of SEGMENT where TEMPLATE fits
-    best, and the normalised correlation there."""
+def first_match(segment, template, positions, span):
+    """The first place among the first POSITIONS of SEGMENT where TEMPLATE
+    fits at least MATCH, at its best fit within SPAN positions of there, and
+    the normalised correlation at that fit; the best fit of all when none
+    fits. The first, not the best: a search longer than the time between
+    presses also holds the next press's laser, which may fit a little better."""
     n = len(segment) + len(template)
     size = 1 << (n - 1).bit_length()
     corr = numpy.fft.irfft(numpy.fft.rfft(segment, size) *
@@ -71,7 +77,13 @@ def best_match(segment, template, positions):
     energy = numpy.concatenate(([0.0], numpy.cumsum(segment ** 2)))
     window = energy[len(template):len(template) + positions] - energy[:positions]
     ncc = corr / (numpy.sqrt(numpy.maximum(window, 1e-9)) * numpy.linalg.norm(template))
-    k = int(numpy.argmax(ncc))
+    fits = numpy.flatnonzero(ncc >= MATCH)
+    if len(fits) == 0:
+        k = int(numpy.argmax(ncc))
+        return k, float(ncc[k])
+    # The fit swings with the laser's own waves, at least MATCH a wave or two
+    # before its best, where the laser starts.
+    k = int(fits[0] + numpy.argmax(ncc[fits[0]:fits[0] + span]))
     return k, float(ncc[k])
 
 
@@ -84,7 +96,7 @@ def key_to_sound(presses, mono, times, rate, template):
         if start + search + len(template) > len(mono):
             continue
         segment = mono[start:start + search + len(template)]
-        k, score = best_match(segment, template, search)
+        k, score = first_match(segment, template, search, int(MATCH_SPAN_SECONDS * rate))
         if score >= MATCH:
             found.append(times[start + k] - pressed)
     return found
@@ -154,11 +166,13 @@ def main():
         load_after = open("/proc/loadavg").read().split()[:3]
         if game.poll() is not None:
             sys.exit(f"the game ended early with status {game.returncode}: {scratch}/game.out")
-        game.send_signal(signal.SIGTERM)
-        game.wait(30)
-        # The blocks still on their way from the sink.
+        # The blocks still on their way from the sink, then the capture ends
+        # before the game does: a sink that loses the game's stream plays
+        # ahead of the clock.
         time.sleep(2 * sound_server.RECORD_BLOCK_SECONDS)
         capture.stop()
+        game.send_signal(signal.SIGTERM)
+        game.wait(30)
         frames = capture.frames()
         times = capture.times()[:len(frames)]
         rate = capture.rate
@@ -173,8 +187,8 @@ def main():
               f"lasers found by their waveform {len(found)}")
         print(describe("key to the laser's first sample at the sink", found) +
               f"; over 150 ms: {sum(t > 0.15 for t in found)}")
-        # The game reads its keys once a frame: a laser within a few
-        # milliseconds of a press is the press before's, heard a press late.
+        # Sooner than the game can play a press's laser: the press before's,
+        # heard a press late.
         early = sum(t < TOO_SOON_SECONDS for t in found)
         if early:
             print(f"  {early} found under {TOO_SOON_SECONDS * 1000:.0f} ms: the laser of the press "
