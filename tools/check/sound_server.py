@@ -332,6 +332,17 @@ def record(folder, prefix):
             simple.pa_simple_free(stream)
 
 
+def stop_process(process):
+    """Ends PROCESS: asked first, then killed if it lingers."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Capture:
     """What the server's sink has played since the capture started, as its
     monitor gives it: frames() the samples (signed, stereo), times() the
@@ -412,13 +423,7 @@ class Capture:
         return float(times[later[0]]) if len(later) else None
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
 
 CLICK_EVERY_SECONDS = 0.5

@@ -137,13 +137,7 @@ class Run:
         return self.process.poll() is None
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        sound_server.stop_process(self.process)
         self.x_server.stop()
 
 

@@ -21,7 +21,6 @@ import os
 import pathlib
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -122,14 +121,6 @@ def dropouts(frames, rate):
     return found
 
 
-def describe(name, values):
-    if not values:
-        return f"{name}: none measured"
-    ms = sorted(v * 1000 for v in values)
-    return (f"{name}: median {statistics.median(ms):.1f} ms, 90 % {ms[int(0.9 * (len(ms) - 1))]:.1f} ms, "
-            f"max {ms[-1]:.1f} ms (n={len(ms)})")
-
-
 def version(kind):
     command = ["pipewire", "--version"] if kind == "pipewire" else ["pulseaudio", "--version"]
     text = subprocess.run(command, capture_output=True, text=True).stdout
@@ -185,7 +176,7 @@ def main():
               f"the game through ALSA's {'pipewire' if kind == 'pipewire' else 'pulse'} plugin")
         print(f"heard: {heard:.0f} s at the sink's monitor; fire presses {len(presses)}, "
               f"lasers found by their waveform {len(found)}")
-        print(describe("key to the laser's first sample at the sink", found) +
+        print(session.describe("key to the laser's first sample at the sink", found) +
               f"; over 150 ms: {sum(t > 0.15 for t in found)}")
         # Sooner than the game can play a press's laser: the press before's,
         # heard a press late.
