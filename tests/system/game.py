@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import time
 
+import numpy
+
 from screen import write_ppm
 
 
@@ -94,6 +96,18 @@ class Game:
     def last_output(self, lines=15):
         with open(self.output, errors="replace") as f:
             return f.readlines()[-lines:]
+
+
+def field_changes(screen, field_width, frames, game):
+    """Waits for the field to change FRAMES times: that many frames of play
+    drawn after this call, so that the game has read the keys as they were.
+    False when one did not come within a minute."""
+    for _ in range(frames):
+        before = screen.capture()[:, :field_width]
+        if not until(lambda: not numpy.array_equal(screen.capture()[:, :field_width], before),
+                     60, game):
+            return False
+    return True
 
 
 def until(look, seconds, game=None, pace=0.05):

@@ -10,10 +10,9 @@ import struct
 import subprocess
 import time
 
-import numpy
 import pytest
 
-from game import until
+from game import field_changes, until
 
 # Input codes (linux/input-event-codes.h).
 ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y = 0, 1, 2, 3, 4, 5, 16, 17
@@ -147,14 +146,7 @@ class PadPlay:
         return count(picture, "yellow", g["paused_x"], g["paused_y"], 6 * g["cell"], g["cell"]) >= 100
 
     def frames_shown(self, frames):
-        """Waits for the field to change FRAMES times."""
-        field = self.g["field_width"]
-        for _ in range(frames):
-            before = self.screen.capture()[:, :field]
-            if not until(lambda: not numpy.array_equal(self.screen.capture()[:, :field], before),
-                         60, self.game):
-                return False
-        return True
+        return field_changes(self.screen, self.g["field_width"], frames, self.game)
 
     def held_until(self, pad, code, shown, what):
         """Holds a pad's button down until SHOWN, then lets it go."""

@@ -9,7 +9,7 @@ import time
 import numpy
 import pytest
 
-from game import until
+from game import field_changes, until
 
 # How long the picture must stand still, by the clock.
 STILL_SECONDS = 1.5
@@ -47,15 +47,7 @@ class Pausing:
             count(picture, "purple", *divider) == 2 * g["screen_height"]
 
     def frames_shown(self, frames):
-        """Waits for the field to change FRAMES times: that many frames of play
-        drawn after this call, so that the game has read the keys as they were."""
-        field = self.g["field_width"]
-        for _ in range(frames):
-            before = self.screen.capture()[:, :field]
-            if not until(lambda: not numpy.array_equal(self.screen.capture()[:, :field], before),
-                         60, self.game):
-                return False
-        return True
+        return field_changes(self.screen, self.g["field_width"], frames, self.game)
 
     def hold_until(self, key, shown, what):
         """Holds KEY down until the screen shows what SHOWN looks for."""
