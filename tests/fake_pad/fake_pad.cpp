@@ -116,34 +116,34 @@ mode_t modeOf(int flags, va_list arguments) {
     return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// A fake pad's node, or the real call named `realName`.
+int openThrough(const char* realName, const char* path, int flags, mode_t mode) {
+    const int fake = openFake(path);
+    if (fake >= 0) {
+        return fake;
+    }
+    using Open = int (*)(const char*, int, ...);
+    return real<Open>(realName)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    const int fake = openFake(path);
-    if (fake >= 0) {
-        return fake;
-    }
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    using Open = int (*)(const char*, int, ...);
-    return real<Open>("open")(path, flags, mode);
+    return openThrough("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    const int fake = openFake(path);
-    if (fake >= 0) {
-        return fake;
-    }
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    using Open = int (*)(const char*, int, ...);
-    return real<Open>("open64")(path, flags, mode);
+    return openThrough("open64", path, flags, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...) {
