@@ -1,6 +1,7 @@
 #include "platform/sound_output.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "platform/pcm_device.h"
+#include "platform/pipewire_stream.h"
 #include "platform/system.h"
 
 // The queue, measured with tools/measure/sound-latency.sh (key to the laser
@@ -100,8 +102,23 @@ std::mutex napLock;
 std::condition_variable napEnd;
 bool stopping = false;  // under napLock
 
+// Asked, not required: where the system allows it (a user with a real-time
+// allowance, as a sound group gives), the thread runs before any ordinary one,
+// so that a busy processor does not leave the device dry; 2 underruns in
+// 150 s against 17 in 180 s, plain ALSA, tools/measure/sound-latency.sh. Below
+// the servers' own threads. It never spins: each pass waits on the device or
+// naps.
+constexpr int kOutputPriority = 10;
+
+void askToRunFirst() {
+    sched_param priority{};
+    priority.sched_priority = kOutputPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
+}
+
 void carryTheMix() {
     pthread_setname_np(pthread_self(), "quasarkin-sound");
+    askToRunFirst();
     for (;;) {
         const int napMs = outputPass(state);
         std::unique_lock<std::mutex> lock(napLock);
@@ -148,10 +165,10 @@ Remedy remedyAfterResume(int result) {
     return result == -EAGAIN ? Remedy::resume : Remedy::prepare;
 }
 
-int paceNapMs(long frames, double elapsedMs) {
+int paceNapMs(long frames, double elapsedMs, int queueFrames) {
     // In whole milliseconds, rounded down: rounded up, each block would cost a
     // second short nap for the part of a millisecond left.
-    const double ahead = playMs(frames - kQueueFrames) - elapsedMs;
+    const double ahead = playMs(frames - queueFrames) - elapsedMs;
     return ahead >= 1 ? static_cast<int>(ahead) : 0;
 }
 
@@ -161,6 +178,11 @@ int reopenDelayMs(int failedOpens) {
 }
 
 void closeDevice(OutputState& state) {
+    if (state.pulled != nullptr) {
+        closePipewireStream(state.pulled);
+        state.pulled = nullptr;
+        state.mixedUpTo = Clock::now();
+    }
     if (state.device != nullptr) {
         closePcm(state.device);
         state.device = nullptr;
@@ -173,8 +195,17 @@ void closeDevice(OutputState& state) {
 }
 
 int outputPass(OutputState& state) {
+    if (state.pulled != nullptr) {
+        return pipewireStreamLost(state.pulled, kRoomWaitMs * kStalledWaits) ? afterLoss(state)
+                                                                             : kLookInMs;
+    }
     if (state.device == nullptr) {
         catchUpWhileAway(state);
+        state.pulled = openPipewireStream();
+        if (state.pulled != nullptr) {
+            state.failedOpens = 0;
+            return kLookInMs;
+        }
         std::string reason;
         state.device = openPcm(reason);
         if (state.device == nullptr) {
@@ -195,12 +226,13 @@ int outputPass(OutputState& state) {
         return ++state.stalledWaits >= kStalledWaits ? afterLoss(state) : 0;
     }
     state.stalledWaits = 0;
-    if (room < kQueueFrames) {
+    const int queueFrames = pcmQueueFrames(state.device);
+    if (room < queueFrames) {
         startPace(state);
     } else if (const int napMs = paceNapMs(
                    state.pacedFrames,
-                   std::chrono::duration<double, std::milli>(Clock::now() - state.paceFrom)
-                       .count())) {
+                   std::chrono::duration<double, std::milli>(Clock::now() - state.paceFrom).count(),
+                   queueFrames)) {
         return napMs;
     }
     if (state.unwrittenFrames == 0) {
@@ -225,9 +257,12 @@ int outputPass(OutputState& state) {
 bool openSoundOutput(std::string& reason) {
     closeSoundOutput();
     state = OutputState{};
-    state.device = openPcm(reason);
+    state.pulled = openPipewireStream();
+    if (state.pulled == nullptr) {
+        state.device = openPcm(reason);
+    }
     startPace(state);
-    return state.device != nullptr;
+    return state.pulled != nullptr || state.device != nullptr;
 }
 
 void startSoundOutput() {
@@ -245,6 +280,7 @@ void closeSoundOutput() {
         outputThread.join();
     }
     closeDevice(state);
+    endPipewire();
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
-// The sound output: a thread of ours that asks the library's mixer for one
-// short block at a time and writes it straight to the device, and opens the
-// device again when it goes away, so that the sound comes back by itself.
+// The sound output: where PipeWire runs, a stream of its own that mixes each
+// cycle when the server asks for it; elsewhere a thread of ours that asks the
+// library's mixer for one short block at a time and writes it straight to
+// ALSA's device. Either is opened again when it goes away, so that the sound
+// comes back by itself.
 #pragma once
 
 #include <array>
@@ -17,6 +19,18 @@ constexpr int kBlockFrames = 256;                              // 5.3 ms: one mi
 constexpr int kQueueBlocks = 3;                                // 16 ms queued on the device
 constexpr int kBlockSamples = kBlockFrames * kOutputChannels;  // 16-bit signed, interleaved
 constexpr int kQueueFrames = kBlockFrames * kQueueBlocks;
+
+// How ALSA's device is set up: a sound card, or ALSA's own mixing, in periods
+// of a block with the queue above. A sound server's plugin wakes the server
+// for each period, and a server cycle of one block breaks up whenever a
+// processor is held up for a moment, so there the periods are two blocks,
+// two of them queued.
+struct PcmGeometry {
+    int periodFrames;
+    int queueFrames;
+};
+constexpr PcmGeometry kCardGeometry{kBlockFrames, kQueueFrames};
+constexpr PcmGeometry kServerPluginGeometry{2 * kBlockFrames, 4 * kBlockFrames};
 
 // The milliseconds that `frames` take to play at the output's rate.
 double playMs(long frames);
@@ -47,15 +61,18 @@ int blocksToCatchUp(double awayMs);
 // A device that always has room for the whole queue takes sound faster than
 // it plays (ALSA's null device and file plugin do): the clock sets the pace
 // then. The whole milliseconds to nap so that `frames` written over
-// `elapsedMs` stay within a queue (and less than a millisecond) ahead of the
-// clock; 0 when they are.
-int paceNapMs(long frames, double elapsedMs);
+// `elapsedMs` stay within `queueFrames` (and less than a millisecond) ahead of
+// the clock; 0 when they are.
+int paceNapMs(long frames, double elapsedMs, int queueFrames = kQueueFrames);
 // Underruns set up again in a row without a block taken before the device is
 // taken for gone: a sound server's plugin whose server has died reports each
 // write as an underrun, and setting it up again succeeds, over and over.
 constexpr int kRecoveriesBeforeReopen = 3;
 // While the device stays suspended, the time between tries to resume it.
 constexpr int kResumeRetryMs = 250;
+// While a server's stream carries the mix, the time between the thread's
+// looks at whether it still does.
+constexpr int kLookInMs = 250;
 
 // Opens the device at once, on the caller's thread; false with the device's
 // reason when it cannot be opened. The thread then starts carrying the mix.
@@ -65,15 +82,17 @@ void startSoundOutput();
 void closeSoundOutput();
 
 struct PcmDevice;
+struct PipewireStream;
 
 // What the thread keeps between its passes.
 struct OutputState {
-    PcmDevice* device = nullptr;  // nullptr: closed, to be opened again
-    int failedOpens = 0;          // tries in a row that failed
-    int stalledWaits = 0;         // waits in a row that found no room
-    int recoveries = 0;           // underruns set up again since a block was last taken
-    bool suspended = false;       // resuming, until the device answers
-    int unwrittenFrames = 0;      // the end of the block that the device has not taken yet
+    PipewireStream* pulled = nullptr;  // the server's stream, which mixes by itself
+    PcmDevice* device = nullptr;       // ALSA's; both nullptr: closed, to be opened again
+    int failedOpens = 0;               // tries in a row that failed
+    int stalledWaits = 0;              // waits in a row that found no room
+    int recoveries = 0;                // underruns set up again since a block was last taken
+    bool suspended = false;            // resuming, until the device answers
+    int unwrittenFrames = 0;           // the end of the block that the device has not taken yet
     // Since the device last had less room than the whole queue: when, and the
     // frames written.
     std::chrono::steady_clock::time_point paceFrom{};
@@ -84,11 +103,12 @@ struct OutputState {
     std::array<short, kBlockSamples> block{};
 };
 
-// One pass of the thread: opens the device, or waits for room, mixes a block
-// and writes it, or deals with a fault. Returns the milliseconds to nap
+// One pass of the thread: opens the server's stream or the device, or looks in
+// on the stream, or waits for room, mixes a block and writes it, or deals
+// with a fault. Returns the milliseconds to nap
 // before the next pass (0: go on at once).
 int outputPass(OutputState& state);
-// Closes the device, if open, keeping the rest.
+// Closes the stream or the device, if open, keeping the rest.
 void closeDevice(OutputState& state);
 
 }  // namespace platform

@@ -117,16 +117,17 @@ int startSoundOutputDriver(int input, int voices) {
     if (input) {
         return -1;
     }
-    std::string reason;
-    if (!platform::openSoundOutput(reason)) {
-        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reason.c_str());
-        return -1;
-    }
+    // The mixer first: a server's stream may ask for sound as soon as it opens.
     soundOutputDriver.voices = voices;
     if (_mixer_init(platform::kBlockSamples, platform::kOutputRate, TRUE, TRUE,
                     &soundOutputDriver.voices) != 0) {
-        platform::closeSoundOutput();
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, "the mixer could not start");
+        return -1;
+    }
+    std::string reason;
+    if (!platform::openSoundOutput(reason)) {
+        _mixer_exit();
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reason.c_str());
         return -1;
     }
     platform::startSoundOutput();

@@ -1,6 +1,7 @@
 """The real game on a desktop's sound server: PipeWire or PulseAudio, started
-by hand with a null sink as the default (tools/check/sound_server.py), reached
-through ALSA's default device as on a desktop. What the game plays is heard at
+by hand with a null sink as the default (tools/check/sound_server.py). The game
+reaches PipeWire through a stream of the server's own, and PulseAudio through
+ALSA's default device, as on a desktop. What the game plays is heard at
 the sink; the server killed in play and started again, the sound comes back
 without a restart of the game, the picture goes on all the while and nothing
 spins while it waits. With the server down at start-up the game says that no
@@ -28,6 +29,8 @@ SOUND_BACK_GOAL = 2.0
 DOWN_SECONDS = 2.0
 BUSIEST_THREAD_SHARE = 0.3
 TICKS = os.sysconf("SC_CLK_TCK")
+# The thread that runs PipeWire's stream for the game, named by the game.
+PIPEWIRE_STREAM_THREAD = "quasarkin-pw"
 
 
 @pytest.fixture(params=sound_server.KINDS)
@@ -66,6 +69,22 @@ def thread_ticks(pid):
     return ticks
 
 
+def thread_names(pid):
+    names = set()
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            names.add((task / "comm").read_text().strip())
+        except OSError:
+            continue  # the thread ended
+    return names
+
+
+def takes_its_own_road(server, game):
+    """Whether the game plays through PipeWire's own stream on PipeWire, and
+    through ALSA elsewhere."""
+    return (PIPEWIRE_STREAM_THREAD in thread_names(game.pid)) == (server.kind == "pipewire")
+
+
 class EnterByTurns:
     """Enter down and up again by turns, once a call: a game that has ended
     meanwhile (an idle ship is soon lost) starts again and its jingle is heard
@@ -97,6 +116,7 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
         assert you.start_a_game(), "no game in play within 60 s of Enter"
         assert until(lambda: capture.first_sound_after(playing), 60, game), \
             "nothing heard at the sink in play"
+        assert takes_its_own_road(server, game), f"the game reached {server.kind} the wrong way"
 
         server.stop()
         gone, before = time.monotonic(), thread_ticks(game.pid)
@@ -117,6 +137,8 @@ def test_sound_comes_back_after_the_server_is_killed_and_started_again(scene, sc
         assert game.alive(), f"the game ended with status {game.status} after the server came back"
         assert heard, f"no sound within {SOUND_BACK_SECONDS} s of the server's return"
         print(f"sound back {heard - back:.2f} s after the server's return (goal {SOUND_BACK_GOAL} s)")
+        assert takes_its_own_road(server, game), \
+            f"the game came back to {server.kind} the wrong way"
         assert picture_moves(screen, game), "the picture stopped after the server came back"
         assert you.hold_until_exit("q") == 0
     finally:

@@ -3,7 +3,9 @@
 // against a scripted device, from opening to losing it and getting it back.
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,18 @@ std::string takeCalls() {
     return joined;
 }
 
+// A PipeWire server that answers the tries to open its stream as `opens`
+// says, and whose stream each look finds lost or not as `looks` says; ALSA's
+// device opens as `deviceOpens` says.
+headless::ScriptedPcm withServer(std::deque<bool> opens, std::deque<bool> looks,
+                                 std::deque<int> deviceOpens = {}) {
+    headless::ScriptedPcm device;
+    device.streamOpens = std::move(opens);
+    device.streamLooks = std::move(looks);
+    device.opens = std::move(deviceOpens);
+    return device;
+}
+
 TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
     constexpr long kBlock = platform::kBlockFrames;
     struct Scenario {
@@ -214,6 +228,24 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"wait, write 256", 0},
           {"wait, write 256", 0}},
          -1},
+        // The server's stream mixes on the server's thread, when it asks.
+        {"a server's stream carries the mix: the thread only looks in",
+         withServer({true}, {}),
+         {{"open stream", 250}, {"look", 250}, {"look", 250}},
+         0},
+        {"the server gone: its stream closed, then ALSA and the stream tried until one opens",
+         withServer({true, false, true}, {false, true}, {-ECONNREFUSED}),
+         {{"open stream", 250},
+          {"look", 250},
+          {"look, close stream", 100},
+          {"open", 250},
+          {"open stream", 250},
+          {"look", 250}},
+         -1},
+        {"no server: ALSA's device",
+         withServer({false}, {}),
+         {{"open", 0}, {"wait, write 256", 0}},
+         1},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -230,6 +262,7 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
         }
         platform::closeDevice(state);
         EXPECT_EQ(headless::script.pcm.openDevices, 0);
+        EXPECT_EQ(headless::script.pcm.openStreams, 0);
     }
 }
 

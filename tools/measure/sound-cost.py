@@ -86,6 +86,8 @@ def label(pid, tid, name, unnamed_before):
         return "frame loop"
     if name == "quasarkin-sound":
         return "sound output (quasarkin-sound)"
+    if name == "quasarkin-pw":
+        return "PipeWire stream's messages (quasarkin-pw)"
     if name in ("quasarkin", "bare_frames"):
         return UNNAMED[unnamed_before] if unnamed_before < len(UNNAMED) else \
             f"unnamed thread {unnamed_before + 1} (the sound client library's)"

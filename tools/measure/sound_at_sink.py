@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Key to sound on a desktop's sound server, heard where the server plays it:
-the real game under a private Xvfb, its ALSA default routed to a PipeWire or
-PulseAudio server started by hand with a null sink (tools/check/sound_server.py),
+the real game under a private Xvfb, with a PipeWire server (which the game
+plays to through a stream of the server's own) or a PulseAudio server (which
+it reaches through its ALSA default, routed there) started by hand with a null
+sink (tools/check/sound_server.py),
 the sink's monitor recorded with each sample stamped by the monotonic clock.
 The scripted player of tools/measure/sound-observer/session.py starts games,
 steers and taps fire through XTEST; each press's laser is found in the
@@ -172,8 +174,8 @@ def main():
                              laser_template(rate))
         gaps = dropouts(frames, rate)
         heard = (times[-1] - times[0]) if len(times) else 0
-        print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; "
-              f"the game through ALSA's {'pipewire' if kind == 'pipewire' else 'pulse'} plugin")
+        road = "its own PipeWire stream" if kind == "pipewire" else "ALSA's pulse plugin"
+        print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; the game through {road}")
         print(f"heard: {heard:.0f} s at the sink's monitor; fire presses {len(presses)}, "
               f"lasers found by their waveform {len(found)}")
         print(session.describe("key to the laser's first sample at the sink", found) +

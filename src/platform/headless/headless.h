@@ -81,9 +81,17 @@ struct ScriptedPcm {
     std::deque<long> writes;         // frames taken or an error; empty: all of them
     std::deque<int> prepares;        // empty: 0
     std::deque<int> resumes;         // empty: 0
-    std::vector<std::string> calls;  // "open", "wait", "write N", "prepare", "resume", "close"
+    std::vector<std::string> calls;  // "open", "wait", "write N", "prepare", "resume", "close",
+                                     // and the server's stream's "open stream", "look",
+                                     // "close stream"
     int openDevices = 0;             // opened and not yet closed
     int mixedBlocks = 0;             // blocks the thread asked of the mixer
+    // The PipeWire server's stream (platform/pipewire_stream.h), tried before
+    // the device: whether a server answers each try (empty: none does, and
+    // the try is not noted), and what each look at an open one finds.
+    std::deque<bool> streamOpens{};
+    std::deque<bool> streamLooks{};  // true: lost; empty: still carrying the mix
+    int openStreams = 0;
 };
 
 struct Script {

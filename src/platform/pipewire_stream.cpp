@@ -1,0 +1,227 @@
+#include "platform/pipewire_stream.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sound_output.h"
+#include "platform/system.h"
+
+// Measured with tools/measure/sound-latency.sh on 2 shared cores, a tone
+// written through ALSA's PipeWire plugin while the game ran beside it: with a
+// server cycle of 256 frames, 18 silences a minute whatever the plugin's
+// buffer (768 to 1536 frames); 512, 2; 1024, none. The short cycle is what
+// breaks, so the game cannot ask for it, and only a stream that mixes when
+// the server asks keeps a long cycle quick.
+
+namespace platform {
+
+struct PipewireStream {
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_stream* stream = nullptr;
+    spa_hook coreListener{};
+    spa_hook streamListener{};
+    std::atomic<bool> failed{false};
+    // When the server last asked for sound, on the steady clock.
+    std::atomic<std::int64_t> askedNs{0};
+    // The server's thread's own: the mixer's last block, of which the last
+    // `blockLeft` frames are not handed over yet. The server asks for a
+    // cycle, which need not be a whole number of blocks.
+    std::array<short, kBlockSamples> block{};
+    int blockLeft = 0;
+};
+
+namespace {
+
+constexpr std::uint32_t kFrameBytes = kOutputChannels * sizeof(short);
+
+bool initialised = false;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void handOver(PipewireStream& self, short* samples, std::uint32_t frames) {
+    while (frames > 0) {
+        if (self.blockLeft == 0) {
+            mixSoundBlock(self.block.data());
+            self.blockLeft = kBlockFrames;
+        }
+        const std::uint32_t taken = std::min<std::uint32_t>(frames, self.blockLeft);
+        std::memcpy(samples, self.block.data() + (kBlockFrames - self.blockLeft) * kOutputChannels,
+                    taken * kFrameBytes);
+        samples += taken * kOutputChannels;
+        frames -= taken;
+        self.blockLeft -= static_cast<int>(taken);
+    }
+}
+
+void onProcess(void* data) {
+    auto* self = static_cast<PipewireStream*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream);
+    if (buffer == nullptr) {
+        return;
+    }
+    spa_data& out = buffer->buffer->datas[0];
+    if (out.data != nullptr) {
+        // The server names the frames it wants; a cycle's worth where it does not.
+        const std::uint64_t wanted =
+            buffer->requested != 0 ? buffer->requested : kPipewireCycleFrames;
+        const auto frames =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(out.maxsize / kFrameBytes, wanted));
+        handOver(*self, static_cast<short*>(out.data), frames);
+        out.chunk->offset = 0;
+        out.chunk->stride = kFrameBytes;
+        out.chunk->size = frames * kFrameBytes;
+    }
+    pw_stream_queue_buffer(self->stream, buffer);
+    self->askedNs.store(nowNs());
+}
+
+void onStateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state,
+                    const char* /*error*/) {
+    if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
+        static_cast<PipewireStream*>(data)->failed.store(true);
+    }
+}
+
+// The server gone answers as an error on the connection itself.
+void onCoreError(void* data, std::uint32_t id, int /*seq*/, int /*res*/, const char* /*message*/) {
+    if (id == PW_ID_CORE) {
+        static_cast<PipewireStream*>(data)->failed.store(true);
+    }
+}
+
+pw_stream_events makeStreamEvents() {
+    pw_stream_events events{};
+    events.version = PW_VERSION_STREAM_EVENTS;
+    events.state_changed = onStateChanged;
+    events.process = onProcess;
+    return events;
+}
+
+pw_core_events makeCoreEvents() {
+    pw_core_events events{};
+    events.version = PW_VERSION_CORE_EVENTS;
+    events.error = onCoreError;
+    return events;
+}
+
+const pw_stream_events streamEvents = makeStreamEvents();
+const pw_core_events coreEvents = makeCoreEvents();
+
+bool connectStream(PipewireStream& self) {
+    self.core = pw_context_connect(self.context, nullptr, 0);
+    if (self.core == nullptr) {
+        return false;
+    }
+    pw_core_add_listener(self.core, &self.coreListener, &coreEvents, &self);
+    const std::string latency =
+        std::to_string(kPipewireCycleFrames) + "/" + std::to_string(kOutputRate);
+    pw_properties* properties =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                          PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
+    self.stream = pw_stream_new(self.core, "Quasarkin", properties);
+    if (self.stream == nullptr) {
+        return false;
+    }
+    pw_stream_add_listener(self.stream, &self.streamListener, &streamEvents, &self);
+    std::array<std::uint8_t, 1024> podMemory{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, podMemory.data(), podMemory.size());
+    spa_audio_info_raw format{};
+    format.format = SPA_AUDIO_FORMAT_S16;
+    format.rate = kOutputRate;
+    format.channels = kOutputChannels;
+    format.position[0] = SPA_AUDIO_CHANNEL_FL;
+    format.position[1] = SPA_AUDIO_CHANNEL_FR;
+    const spa_pod* formats[] = {
+        spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    const auto flags = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    return pw_stream_connect(self.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, formats, 1) == 0;
+}
+
+}  // namespace
+
+PipewireStream* openPipewireStream() {
+    if (!initialised) {
+        pw_init(nullptr, nullptr);
+        // A missing server is no fault here: ALSA is tried next, and the
+        // output tries again a few times a second while neither answers.
+        if (std::getenv("PIPEWIRE_DEBUG") == nullptr) {
+            pw_log_set_level(SPA_LOG_LEVEL_NONE);
+        }
+        initialised = true;
+    }
+    auto* self = new PipewireStream{};
+    self->askedNs.store(nowNs());
+    self->loop = pw_thread_loop_new("quasarkin-pw", nullptr);
+    if (self->loop == nullptr) {
+        delete self;
+        return nullptr;
+    }
+    // The server library's configuration for a client whose thread plays in
+    // time with the server, as its own ALSA plugin is: the thread that mixes
+    // is made real-time where the system allows it. Later releases of the
+    // library drop that file and do so in their plain one.
+    self->context =
+        pw_context_new(pw_thread_loop_get_loop(self->loop),
+                       pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (self->context == nullptr) {
+        self->context = pw_context_new(pw_thread_loop_get_loop(self->loop), nullptr, 0);
+    }
+    bool connected = false;
+    if (self->context != nullptr && pw_thread_loop_start(self->loop) == 0) {
+        pw_thread_loop_lock(self->loop);
+        connected = connectStream(*self);
+        pw_thread_loop_unlock(self->loop);
+    }
+    if (!connected) {
+        closePipewireStream(self);
+        return nullptr;
+    }
+    return self;
+}
+
+bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {
+    return stream->failed.load() ||
+           nowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;
+}
+
+void closePipewireStream(PipewireStream* stream) {
+    pw_thread_loop_stop(stream->loop);
+    if (stream->stream != nullptr) {
+        pw_stream_destroy(stream->stream);
+    }
+    if (stream->core != nullptr) {
+        spa_hook_remove(&stream->coreListener);
+        pw_core_disconnect(stream->core);
+    }
+    if (stream->context != nullptr) {
+        pw_context_destroy(stream->context);
+    }
+    pw_thread_loop_destroy(stream->loop);
+    delete stream;
+}
+
+void endPipewire() {
+    if (initialised) {
+        pw_deinit();
+        initialised = false;
+    }
+}
+
+}  // namespace platform
