@@ -1,7 +1,9 @@
 #include "platform/pipewire_stream.h"
 
+#include <dlfcn.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +47,91 @@ namespace {
 
 constexpr std::uint32_t kFrameBytes = kOutputChannels * sizeof(short);
 
-bool initialised = false;
+// The server's library, opened only once a server is found listening: a
+// system without PipeWire neither loads it nor pays its memory (460 kB of a
+// game's own memory, measured by the footprint test's count, when linked).
+// Its soname has stayed the same from 0.3 to the 1.x releases.
+constexpr char kLibraryName[] = "libpipewire-0.3.so.0";
+
+struct Library {
+    void* handle = nullptr;
+    decltype(&::pw_init) init = nullptr;
+    decltype(&::pw_deinit) deinit = nullptr;
+    decltype(&::pw_log_set_level) setLogLevel = nullptr;
+    decltype(&::pw_thread_loop_new) loopNew = nullptr;
+    decltype(&::pw_thread_loop_get_loop) loopGetLoop = nullptr;
+    decltype(&::pw_thread_loop_start) loopStart = nullptr;
+    decltype(&::pw_thread_loop_stop) loopStop = nullptr;
+    decltype(&::pw_thread_loop_lock) loopLock = nullptr;
+    decltype(&::pw_thread_loop_unlock) loopUnlock = nullptr;
+    decltype(&::pw_thread_loop_destroy) loopDestroy = nullptr;
+    decltype(&::pw_context_new) contextNew = nullptr;
+    decltype(&::pw_context_connect) contextConnect = nullptr;
+    decltype(&::pw_context_destroy) contextDestroy = nullptr;
+    decltype(&::pw_core_disconnect) coreDisconnect = nullptr;
+    decltype(&::pw_properties_new) propertiesNew = nullptr;
+    decltype(&::pw_stream_new) streamNew = nullptr;
+    decltype(&::pw_stream_add_listener) streamAddListener = nullptr;
+    decltype(&::pw_stream_connect) streamConnect = nullptr;
+    decltype(&::pw_stream_destroy) streamDestroy = nullptr;
+    decltype(&::pw_stream_dequeue_buffer) dequeueBuffer = nullptr;
+    decltype(&::pw_stream_queue_buffer) queueBuffer = nullptr;
+};
+
+Library pw;
+
+template <typename Function>
+bool find(void* handle, const char* name, Function*& function) {
+    function = reinterpret_cast<Function*>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+bool findAll(void* handle) {
+    return find(handle, "pw_init", pw.init) && find(handle, "pw_deinit", pw.deinit) &&
+           find(handle, "pw_log_set_level", pw.setLogLevel) &&
+           find(handle, "pw_thread_loop_new", pw.loopNew) &&
+           find(handle, "pw_thread_loop_get_loop", pw.loopGetLoop) &&
+           find(handle, "pw_thread_loop_start", pw.loopStart) &&
+           find(handle, "pw_thread_loop_stop", pw.loopStop) &&
+           find(handle, "pw_thread_loop_lock", pw.loopLock) &&
+           find(handle, "pw_thread_loop_unlock", pw.loopUnlock) &&
+           find(handle, "pw_thread_loop_destroy", pw.loopDestroy) &&
+           find(handle, "pw_context_new", pw.contextNew) &&
+           find(handle, "pw_context_connect", pw.contextConnect) &&
+           find(handle, "pw_context_destroy", pw.contextDestroy) &&
+           find(handle, "pw_core_disconnect", pw.coreDisconnect) &&
+           find(handle, "pw_properties_new", pw.propertiesNew) &&
+           find(handle, "pw_stream_new", pw.streamNew) &&
+           find(handle, "pw_stream_add_listener", pw.streamAddListener) &&
+           find(handle, "pw_stream_connect", pw.streamConnect) &&
+           find(handle, "pw_stream_destroy", pw.streamDestroy) &&
+           find(handle, "pw_stream_dequeue_buffer", pw.dequeueBuffer) &&
+           find(handle, "pw_stream_queue_buffer", pw.queueBuffer);
+}
+
+// Opens and starts the library once; false where it is missing.
+bool libraryStarted() {
+    if (pw.handle != nullptr) {
+        return true;
+    }
+    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return false;
+    }
+    if (!findAll(handle)) {
+        dlclose(handle);
+        pw = Library{};
+        return false;
+    }
+    pw.handle = handle;
+    pw.init(nullptr, nullptr);
+    // A missing server is no fault here: ALSA is tried next, and the output
+    // tries again a few times a second while neither answers.
+    if (std::getenv("PIPEWIRE_DEBUG") == nullptr) {
+        pw.setLogLevel(SPA_LOG_LEVEL_NONE);
+    }
+    return true;
+}
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -70,7 +156,7 @@ void handOver(PipewireStream& self, short* samples, std::uint32_t frames) {
 
 void onProcess(void* data) {
     auto* self = static_cast<PipewireStream*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream);
+    pw_buffer* buffer = pw.dequeueBuffer(self->stream);
     if (buffer == nullptr) {
         return;
     }
@@ -86,7 +172,7 @@ void onProcess(void* data) {
         out.chunk->stride = kFrameBytes;
         out.chunk->size = frames * kFrameBytes;
     }
-    pw_stream_queue_buffer(self->stream, buffer);
+    pw.queueBuffer(self->stream, buffer);
     self->askedNs.store(nowNs());
 }
 
@@ -119,11 +205,28 @@ pw_core_events makeCoreEvents() {
     return events;
 }
 
+// Where the server listens, as its library looks for it: a name in the
+// runtime folder, or a whole path; empty when there is no runtime folder.
+std::string serverSocket() {
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    const std::string name = remote != nullptr && *remote != '\0' ? remote : "pipewire-0";
+    if (name.front() == '/') {
+        return name;
+    }
+    for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const char* folder = std::getenv(variable);
+        if (folder != nullptr && *folder != '\0') {
+            return std::string(folder) + "/" + name;
+        }
+    }
+    return {};
+}
+
 const pw_stream_events streamEvents = makeStreamEvents();
 const pw_core_events coreEvents = makeCoreEvents();
 
 bool connectStream(PipewireStream& self) {
-    self.core = pw_context_connect(self.context, nullptr, 0);
+    self.core = pw.contextConnect(self.context, nullptr, 0);
     if (self.core == nullptr) {
         return false;
     }
@@ -131,13 +234,13 @@ bool connectStream(PipewireStream& self) {
     const std::string latency =
         std::to_string(kPipewireCycleFrames) + "/" + std::to_string(kOutputRate);
     pw_properties* properties =
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                          PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
-    self.stream = pw_stream_new(self.core, "Quasarkin", properties);
+        pw.propertiesNew(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                         PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency.c_str(), nullptr);
+    self.stream = pw.streamNew(self.core, "Quasarkin", properties);
     if (self.stream == nullptr) {
         return false;
     }
-    pw_stream_add_listener(self.stream, &self.streamListener, &streamEvents, &self);
+    pw.streamAddListener(self.stream, &self.streamListener, &streamEvents, &self);
     std::array<std::uint8_t, 1024> podMemory{};
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, podMemory.data(), podMemory.size());
@@ -151,24 +254,25 @@ bool connectStream(PipewireStream& self) {
         spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
     const auto flags = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    return pw_stream_connect(self.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, formats, 1) == 0;
+    return pw.streamConnect(self.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, formats, 1) == 0;
 }
 
 }  // namespace
 
 PipewireStream* openPipewireStream() {
-    if (!initialised) {
-        pw_init(nullptr, nullptr);
-        // A missing server is no fault here: ALSA is tried next, and the
-        // output tries again a few times a second while neither answers.
-        if (std::getenv("PIPEWIRE_DEBUG") == nullptr) {
-            pw_log_set_level(SPA_LOG_LEVEL_NONE);
-        }
-        initialised = true;
+    // Without a server's socket the server's library is not started: a
+    // system of plain ALSA keeps its memory, and a wait for a server that
+    // has gone costs a look at a file.
+    const std::string socket = serverSocket();
+    if (socket.empty() || access(socket.c_str(), F_OK) != 0) {
+        return nullptr;
+    }
+    if (!libraryStarted()) {
+        return nullptr;
     }
     auto* self = new PipewireStream{};
     self->askedNs.store(nowNs());
-    self->loop = pw_thread_loop_new("quasarkin-pw", nullptr);
+    self->loop = pw.loopNew("quasarkin-pw", nullptr);
     if (self->loop == nullptr) {
         delete self;
         return nullptr;
@@ -178,16 +282,16 @@ PipewireStream* openPipewireStream() {
     // is made real-time where the system allows it. Later releases of the
     // library drop that file and do so in their plain one.
     self->context =
-        pw_context_new(pw_thread_loop_get_loop(self->loop),
-                       pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        pw.contextNew(pw.loopGetLoop(self->loop),
+                      pw.propertiesNew(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (self->context == nullptr) {
-        self->context = pw_context_new(pw_thread_loop_get_loop(self->loop), nullptr, 0);
+        self->context = pw.contextNew(pw.loopGetLoop(self->loop), nullptr, 0);
     }
     bool connected = false;
-    if (self->context != nullptr && pw_thread_loop_start(self->loop) == 0) {
-        pw_thread_loop_lock(self->loop);
+    if (self->context != nullptr && pw.loopStart(self->loop) == 0) {
+        pw.loopLock(self->loop);
         connected = connectStream(*self);
-        pw_thread_loop_unlock(self->loop);
+        pw.loopUnlock(self->loop);
     }
     if (!connected) {
         closePipewireStream(self);
@@ -202,25 +306,26 @@ bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {
 }
 
 void closePipewireStream(PipewireStream* stream) {
-    pw_thread_loop_stop(stream->loop);
+    pw.loopStop(stream->loop);
     if (stream->stream != nullptr) {
-        pw_stream_destroy(stream->stream);
+        pw.streamDestroy(stream->stream);
     }
     if (stream->core != nullptr) {
         spa_hook_remove(&stream->coreListener);
-        pw_core_disconnect(stream->core);
+        pw.coreDisconnect(stream->core);
     }
     if (stream->context != nullptr) {
-        pw_context_destroy(stream->context);
+        pw.contextDestroy(stream->context);
     }
-    pw_thread_loop_destroy(stream->loop);
+    pw.loopDestroy(stream->loop);
     delete stream;
 }
 
 void endPipewire() {
-    if (initialised) {
-        pw_deinit();
-        initialised = false;
+    if (pw.handle != nullptr) {
+        pw.deinit();
+        dlclose(pw.handle);
+        pw = Library{};
     }
 }
 
