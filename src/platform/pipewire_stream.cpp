@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +224,26 @@ std::string serverSocket() {
     return {};
 }
 
+// Whether a server takes connections at `socket`: a server killed leaves its
+// socket behind, and making the library's context to find that out would
+// cost more than a wait for it should.
+bool serverListens(const std::string& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.empty() || socket.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    const bool listens =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return listens;
+}
+
 const pw_stream_events streamEvents = makeStreamEvents();
 const pw_core_events coreEvents = makeCoreEvents();
 
@@ -260,11 +282,10 @@ bool connectStream(PipewireStream& self) {
 }  // namespace
 
 PipewireStream* openPipewireStream() {
-    // Without a server's socket the server's library is not started: a
-    // system of plain ALSA keeps its memory, and a wait for a server that
-    // has gone costs a look at a file.
-    const std::string socket = serverSocket();
-    if (socket.empty() || access(socket.c_str(), F_OK) != 0) {
+    // Without a server that takes connections the server's library is not
+    // started: a system of plain ALSA keeps its memory, and a wait for a
+    // server that has gone costs one connection refused.
+    if (!serverListens(serverSocket())) {
         return nullptr;
     }
     if (!libraryStarted()) {
