@@ -10,25 +10,18 @@ namespace platform {
 
 struct PcmDevice {
     snd_pcm_t* pcm;
-    int queueFrames;
 };
 
 namespace {
 
-// A sound server's plugin, as the servers' own ALSA plugins are made.
-PcmGeometry geometryOf(snd_pcm_t* pcm) {
-    return snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG ? kServerPluginGeometry : kCardGeometry;
-}
-
 // The device's parameters for the output: 16-bit signed stereo, which every
 // server's plugin takes, at the output's rate (resampled by ALSA only where
-// the device cannot take it), with the periods and queue of its kind.
-int setUp(snd_pcm_t* pcm, snd_pcm_uframes_t& buffer) {
+// the device cannot take it), with periods of one block and the queue.
+int setUp(snd_pcm_t* pcm) {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
-    const PcmGeometry geometry = geometryOf(pcm);
-    snd_pcm_uframes_t period = geometry.periodFrames;
-    buffer = geometry.queueFrames;
+    snd_pcm_uframes_t period = kBlockFrames;
+    snd_pcm_uframes_t buffer = kBlockFrames * kQueueBlocks;
     unsigned rate = kOutputRate;
     int err = 0;
     if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
@@ -43,10 +36,10 @@ int setUp(snd_pcm_t* pcm, snd_pcm_uframes_t& buffer) {
     }
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
-    // Room is a whole period; playing starts once the queue is full, which the
+    // Room is a whole block; playing starts once the queue is full, which the
     // first passes do at once.
     if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0 ||
-        (err = snd_pcm_sw_params_set_avail_min(pcm, sw, period)) < 0 ||
+        (err = snd_pcm_sw_params_set_avail_min(pcm, sw, kBlockFrames)) < 0 ||
         (err = snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer)) < 0 ||
         (err = snd_pcm_sw_params(pcm, sw)) < 0) {
         return err;
@@ -70,24 +63,19 @@ PcmDevice* openPcm(std::string& reason) {
     firstOpen = false;
     snd_pcm_t* pcm = nullptr;
     int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    snd_pcm_uframes_t buffer = 0;
-    if (err >= 0 && (err = setUp(pcm, buffer)) < 0) {
+    if (err >= 0 && (err = setUp(pcm)) < 0) {
         snd_pcm_close(pcm);
     }
     if (err < 0) {
         reason = snd_strerror(err);
         return nullptr;
     }
-    return new PcmDevice{pcm, static_cast<int>(buffer)};
+    return new PcmDevice{pcm};
 }
 
 void closePcm(PcmDevice* device) {
     snd_pcm_close(device->pcm);
     delete device;
-}
-
-int pcmQueueFrames(const PcmDevice* device) {
-    return device->queueFrames;
 }
 
 long waitForRoom(PcmDevice* device, int timeoutMs) {

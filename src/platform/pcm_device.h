@@ -13,8 +13,6 @@ struct PcmDevice;
 // be written without blocking; nullptr with the device's reason when it cannot.
 PcmDevice* openPcm(std::string& reason);
 void closePcm(PcmDevice* device);
-// The frames the device queues when full: a card's or a server plugin's queue.
-int pcmQueueFrames(const PcmDevice* device);
 // Waits up to `timeoutMs` for room for a block: the frames of room then (a
 // block or more), 0 when there is still none, or the (negative) error.
 long waitForRoom(PcmDevice* device, int timeoutMs);

@@ -19,12 +19,12 @@
 #include "platform/sound_output.h"
 #include "platform/system.h"
 
-// Measured with tools/measure/sound-latency.sh on 2 shared cores, a tone
-// written through ALSA's PipeWire plugin while the game ran beside it: with a
-// server cycle of 256 frames, 18 silences a minute whatever the plugin's
-// buffer (768 to 1536 frames); 512, 2; 1024, none. The short cycle is what
-// breaks, so the game cannot ask for it, and only a stream that mixes when
-// the server asks keeps a long cycle quick.
+// A tone written through ALSA's PipeWire plugin while the game ran silent
+// beside it (tools/measure/server-cycles.py): in periods of 256 frames, 18
+// silences a minute whatever the plugin's buffer (768 to 1536 frames); 512,
+// 2; 1024, none. The server's short cycle is what breaks, so the game cannot
+// ask for it, and only a stream that mixes when the server asks keeps a long
+// cycle quick: a sample waits for the next cycle, not behind a queue.
 
 namespace platform {
 
@@ -319,6 +319,11 @@ PipewireStream* openPipewireStream() {
         return nullptr;
     }
     return self;
+}
+
+bool pipewireSocketThere() {
+    const std::string socket = serverSocket();
+    return !socket.empty() && access(socket.c_str(), F_OK) == 0;
 }
 
 bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {

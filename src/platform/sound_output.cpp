@@ -165,10 +165,10 @@ Remedy remedyAfterResume(int result) {
     return result == -EAGAIN ? Remedy::resume : Remedy::prepare;
 }
 
-int paceNapMs(long frames, double elapsedMs, int queueFrames) {
+int paceNapMs(long frames, double elapsedMs) {
     // In whole milliseconds, rounded down: rounded up, each block would cost a
     // second short nap for the part of a millisecond left.
-    const double ahead = playMs(frames - queueFrames) - elapsedMs;
+    const double ahead = playMs(frames - kQueueFrames) - elapsedMs;
     return ahead >= 1 ? static_cast<int>(ahead) : 0;
 }
 
@@ -204,7 +204,15 @@ int outputPass(OutputState& state) {
         state.pulled = openPipewireStream();
         if (state.pulled != nullptr) {
             state.failedOpens = 0;
+            state.pipewireSystem = true;
             return kLookInMs;
+        }
+        // A system that played through PipeWire waits for PipeWire while its
+        // socket is there: ALSA's default reaches the same server through a
+        // plugin that costs 2 % of a core to find it gone, a few times a
+        // second (tools/measure/sound-cost.py).
+        if (state.pipewireSystem && pipewireSocketThere()) {
+            return reopenDelayMs(++state.failedOpens);
         }
         std::string reason;
         state.device = openPcm(reason);
@@ -226,13 +234,12 @@ int outputPass(OutputState& state) {
         return ++state.stalledWaits >= kStalledWaits ? afterLoss(state) : 0;
     }
     state.stalledWaits = 0;
-    const int queueFrames = pcmQueueFrames(state.device);
-    if (room < queueFrames) {
+    if (room < kQueueFrames) {
         startPace(state);
     } else if (const int napMs = paceNapMs(
                    state.pacedFrames,
-                   std::chrono::duration<double, std::milli>(Clock::now() - state.paceFrom).count(),
-                   queueFrames)) {
+                   std::chrono::duration<double, std::milli>(Clock::now() - state.paceFrom)
+                       .count())) {
         return napMs;
     }
     if (state.unwrittenFrames == 0) {
@@ -258,6 +265,7 @@ bool openSoundOutput(std::string& reason) {
     closeSoundOutput();
     state = OutputState{};
     state.pulled = openPipewireStream();
+    state.pipewireSystem = state.pulled != nullptr;
     if (state.pulled == nullptr) {
         state.device = openPcm(reason);
     }

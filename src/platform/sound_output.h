@@ -20,18 +20,6 @@ constexpr int kQueueBlocks = 3;                                // 16 ms queued o
 constexpr int kBlockSamples = kBlockFrames * kOutputChannels;  // 16-bit signed, interleaved
 constexpr int kQueueFrames = kBlockFrames * kQueueBlocks;
 
-// How ALSA's device is set up: a sound card, or ALSA's own mixing, in periods
-// of a block with the queue above. A sound server's plugin wakes the server
-// for each period, and a server cycle of one block breaks up whenever a
-// processor is held up for a moment, so there the periods are two blocks,
-// two of them queued.
-struct PcmGeometry {
-    int periodFrames;
-    int queueFrames;
-};
-constexpr PcmGeometry kCardGeometry{kBlockFrames, kQueueFrames};
-constexpr PcmGeometry kServerPluginGeometry{2 * kBlockFrames, 4 * kBlockFrames};
-
 // The milliseconds that `frames` take to play at the output's rate.
 double playMs(long frames);
 
@@ -61,9 +49,9 @@ int blocksToCatchUp(double awayMs);
 // A device that always has room for the whole queue takes sound faster than
 // it plays (ALSA's null device and file plugin do): the clock sets the pace
 // then. The whole milliseconds to nap so that `frames` written over
-// `elapsedMs` stay within `queueFrames` (and less than a millisecond) ahead of
-// the clock; 0 when they are.
-int paceNapMs(long frames, double elapsedMs, int queueFrames = kQueueFrames);
+// `elapsedMs` stay within a queue (and less than a millisecond) ahead of the
+// clock; 0 when they are.
+int paceNapMs(long frames, double elapsedMs);
 // Underruns set up again in a row without a block taken before the device is
 // taken for gone: a sound server's plugin whose server has died reports each
 // write as an underrun, and setting it up again succeeds, over and over.
@@ -88,6 +76,7 @@ struct PipewireStream;
 struct OutputState {
     PipewireStream* pulled = nullptr;  // the server's stream, which mixes by itself
     PcmDevice* device = nullptr;       // ALSA's; both nullptr: closed, to be opened again
+    bool pipewireSystem = false;       // the stream has carried the mix since start-up
     int failedOpens = 0;               // tries in a row that failed
     int stalledWaits = 0;              // waits in a row that found no room
     int recoveries = 0;                // underruns set up again since a block was last taken

@@ -129,10 +129,12 @@ std::string takeCalls() {
 
 // A PipeWire server that answers the tries to open its stream as `opens`
 // says, and whose stream each look finds lost or not as `looks` says; ALSA's
-// device opens as `deviceOpens` says.
+// device opens as `deviceOpens` says; the server's socket stays in its place
+// with `socketLeft`.
 headless::ScriptedPcm withServer(std::deque<bool> opens, std::deque<bool> looks,
-                                 std::deque<int> deviceOpens = {}) {
+                                 std::deque<int> deviceOpens = {}, bool socketLeft = false) {
     headless::ScriptedPcm device;
+    device.pipewireSocket = socketLeft;
     device.streamOpens = std::move(opens);
     device.streamLooks = std::move(looks);
     device.opens = std::move(deviceOpens);
@@ -241,6 +243,15 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"open", 250},
           {"open stream", 250},
           {"look", 250}},
+         -1},
+        // ALSA's default would reach the same server through its plugin.
+        {"PipeWire killed, its socket left: waited for without ALSA, the stream when it is back",
+         withServer({true, false, false, true}, {true}, {}, true),
+         {{"open stream", 250},
+          {"look, close stream", 100},
+          {"", 250},
+          {"", 250},
+          {"open stream", 250}},
          -1},
         {"no server: ALSA's device",
          withServer({false}, {}),

@@ -46,10 +46,6 @@ void closePcm(PcmDevice* device) {
     delete device;
 }
 
-int pcmQueueFrames(const PcmDevice* /*device*/) {
-    return kQueueFrames;
-}
-
 long waitForRoom(PcmDevice* /*device*/, int /*timeoutMs*/) {
     pcm().calls.push_back("wait");
     return next(pcm().waits, long{kBlockFrames});
