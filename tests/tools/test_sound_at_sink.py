@@ -1,5 +1,6 @@
 """What tools/measure/sound_at_sink.py reads in a recording of the sink,
-checked on made-up recordings: the silences it counts as dropouts, the time
+checked on made-up recordings: the silences it counts as dropouts (inside the
+game's loop, as the game's logged calls tell), the time
 it finds from a press to the laser's first sample, and the time at which the
 capture says each sample was played."""
 import pathlib
@@ -44,6 +45,33 @@ def test_dropouts_are_silences_inside_sound(pieces, expected):
     found = sound_at_sink.dropouts(numpy.concatenate(pieces), RATE)
     assert [(at, pytest.approx(length, abs=1.5 / RATE)) for at, length in found] == \
         [(at, pytest.approx(length, abs=1.5 / RATE)) for at, length in expected]
+
+
+# The observer's log of the game's calls: the loop (length 90000, looping)
+# started at 10 s, stopped at a wave's end at 20 s, started again at 25 s and
+# playing to the end; a laser (length 7000) started and stopped meanwhile.
+CALLS = """play 10.000000 length 90000 volume 120 loop 1
+play 12.000000 length 7000 volume 235 loop 0
+stop 12.300000 length 7000
+stop 20.000000 length 90000
+play 21.000000 length 7000 volume 235 loop 0
+play 25.000000 length 90000 volume 120 loop 1
+"""
+
+
+def test_only_silences_inside_the_loop_are_dropouts(tmp_path):
+    log = tmp_path / "calls.log"
+    log.write_text(CALLS)
+    spans = sound_at_sink.loop_spans(log)
+    assert spans == [(10.0, 20.0), (25.0, float("inf"))]
+    times = numpy.arange(0, 40, 1 / RATE)
+    at = lambda second: int(second * RATE)  # noqa: E731
+    gaps = [(at(9.5), 0.02),    # before the loop began: the game's quiet
+            (at(12.5), 0.021),  # inside it, beside a laser: a dropout
+            (at(19.99), 0.02),  # running past its stop: the loop ending
+            (at(21.2), 0.15),   # between the lasers at a wave's end
+            (at(30), 0.005)]    # inside the loop started again
+    assert sound_at_sink.inside_the_loop(gaps, times, spans) == [gaps[1], gaps[4]]
 
 
 @pytest.mark.parametrize("delays", [[0.024], [0.012, 0.031, 0.058], [0.250]])

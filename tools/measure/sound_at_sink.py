@@ -10,7 +10,10 @@ steers and taps fire through XTEST; each press's laser is found in the
 recording by its waveform (the laser file resampled to the sink's rate,
 matched by normalised correlation), and the time from the press to the
 laser's first sample at the sink is reported, with the dropouts: silences
-inside continuous sound.
+inside the game's background loop. The game's own calls are logged beside it
+by the sound observer (tools/measure/sound-observer/), which then leaves the
+device alone: at a wave's end the game stops its loop, and the quiet between
+the lasers fired then is the game's, not the server's.
 
     sound_at_sink.py KIND [SECONDS]
 
@@ -103,6 +106,30 @@ def key_to_sound(presses, mono, times, rate, template):
     return found
 
 
+def loop_spans(calls_log):
+    """(start, stop) on the monotonic clock of each stretch in which the game
+    played its background loop, from the observer's log of its calls: from
+    the loop's play_sample to its stop_sample (the loop is the sample played
+    looping; infinity when it was never stopped)."""
+    spans, loop_length, began = [], None, None
+    for line in pathlib.Path(calls_log).read_text().splitlines():
+        f = line.split()
+        if f[0] == "play" and len(f) >= 8 and f[7] != "0":
+            loop_length, began = f[3], float(f[1])
+        elif f[0] == "stop" and began is not None and f[3] == loop_length:
+            spans.append((began, float(f[1])))
+            began = None
+    if began is not None:
+        spans.append((began, float("inf")))
+    return spans
+
+
+def inside_the_loop(gaps, times, spans):
+    """The GAPS (start index, length) that lie wholly within a span of the loop."""
+    return [(at, length) for at, length in gaps
+            if any(start < times[at] and times[at] + length < stop for start, stop in spans)]
+
+
 def dropouts(frames, rate):
     """(start index, length in seconds) of each silence inside sound."""
     loud = numpy.abs(frames).max(axis=1) > 0
@@ -149,7 +176,12 @@ def main():
     try:
         server.start()
         capture = sound_server.Capture(server, scratch / "heard")
-        env = dict(os.environ, DISPLAY=x_server.display, **server.environment())
+        observer = build / "quasarkin-sound-observer.so"
+        if not observer.exists():
+            sys.exit("build first: cmake --build build --target quasarkin-sound-observer")
+        env = dict(os.environ, DISPLAY=x_server.display, LD_PRELOAD=str(observer),
+                   QUASARKIN_SOUND_LOG=str(scratch / "calls.log"), QUASARKIN_SOUND_CALLS_ONLY="1",
+                   **server.environment())
         with open(scratch / "game.out", "wb") as out:
             game = subprocess.Popen([str(game_binary)], cwd=scratch / "data", env=env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
@@ -172,7 +204,8 @@ def main():
         presses = [float(line.split()[1]) for line in open(scratch / "keys.log")]
         found = key_to_sound(presses, frames.mean(axis=1).astype(float), times, rate,
                              laser_template(rate))
-        gaps = dropouts(frames, rate)
+        silences = dropouts(frames, rate)
+        gaps = inside_the_loop(silences, times, loop_spans(scratch / "calls.log"))
         heard = (times[-1] - times[0]) if len(times) else 0
         road = "its own PipeWire stream" if kind == "pipewire" else "ALSA's pulse plugin"
         print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; the game through {road}")
@@ -187,10 +220,12 @@ def main():
             print(f"  {early} found under {TOO_SOON_SECONDS * 1000:.0f} ms: the laser of the press "
                   f"before, so the sound ran over {FIRE_EVERY_SECONDS * 1000:.0f} ms late then")
         print(f"dropouts (exact silence of {DROPOUT_LEAST_SECONDS * 1000:.0f} ms to "
-              f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside sound): {len(gaps)}" +
+              f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside the game's loop): {len(gaps)}" +
               (" (" + ", ".join(f"{length * 1000:.1f} ms at {(times[at] - times[0]):.1f} s"
                                 for at, length in gaps[:12]) + (", ..." if len(gaps) > 12 else "") + ")"
                if gaps else ""))
+        print(f"the game's own quiet (silences inside sound while its loop was stopped): "
+              f"{len(silences) - len(gaps)}")
         print(f"load: {' '.join(load_before)} as the play began, {' '.join(load_after)} as it "
               "ended (1, 5, 15 min)")
         return 0 if found else 1

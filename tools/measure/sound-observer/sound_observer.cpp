@@ -9,8 +9,10 @@
 // The log goes to the file named by QUASARKIN_SOUND_LOG, one line per event,
 // times in seconds on the monotonic clock (the same clock as Python's
 // time.monotonic(), so a driver script can stamp its key presses against it).
-// With QUASARKIN_SOUND_RECORD it also appends every block as played to that
-// file, raw; with QUASARKIN_SOUND_BURST=1, when the game first starts a loop,
+// With QUASARKIN_SOUND_CALLS_ONLY=1 it logs only the samples started and
+// stopped, and leaves the device as it is (a game that plays to a sound
+// server). With QUASARKIN_SOUND_RECORD it also appends every block as played
+// to that file, raw; with QUASARKIN_SOUND_BURST=1, when the game first starts a loop,
 // every other sample the game loaded starts with it at the volume of the last
 // effect, so that every effect sounds at once over the loop.
 #include <allegro.h>
@@ -123,6 +125,11 @@ void record(const void* block, size_t bytes) {
     }
 }
 
+bool callsOnly() {
+    const char* only = std::getenv("QUASARKIN_SOUND_CALLS_ONLY");
+    return only != nullptr && std::string(only) == "1";
+}
+
 bool burstWanted() {
     const char* burst = std::getenv("QUASARKIN_SOUND_BURST");
     return burst != nullptr && std::string(burst) == "1";
@@ -144,6 +151,10 @@ SAMPLE* load_sample(const char* path) {
 int snd_pcm_hw_params(snd_pcm_t* pcm, snd_pcm_hw_params_t* params) {
     static auto real = alsa<int (*)(snd_pcm_t*, snd_pcm_hw_params_t*)>("snd_pcm_hw_params");
     int result = real(pcm, params);
+    // Without a buffer of its own to follow, every call below passes through.
+    if (callsOnly()) {
+        return result;
+    }
     auto getRate =
         alsa<int (*)(const snd_pcm_hw_params_t*, unsigned*, int*)>("snd_pcm_hw_params_get_rate");
     auto getChannels =
@@ -283,6 +294,14 @@ snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_ufr
     record(buffer, size * channels * sizeof(unsigned short));
     pthread_mutex_unlock(&lock);
     return real(pcm, buffer, size);
+}
+
+void stop_sample(const SAMPLE* sample) {
+    static auto real = next<void (*)(const SAMPLE*)>("stop_sample");
+    pthread_mutex_lock(&lock);
+    say("stop %.6f length %.0f\n", now(), double(sample->len));
+    pthread_mutex_unlock(&lock);
+    real(sample);
 }
 
 int play_sample(const SAMPLE* sample, int volume, int pan, int frequency, int loop) {
