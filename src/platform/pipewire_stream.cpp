@@ -321,11 +321,6 @@ PipewireStream* openPipewireStream() {
     return self;
 }
 
-bool pipewireSocketThere() {
-    const std::string socket = serverSocket();
-    return !socket.empty() && access(socket.c_str(), F_OK) == 0;
-}
-
 bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {
     return stream->failed.load() ||
            nowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;

@@ -16,10 +16,6 @@ constexpr int kPipewireCycleFrames = 1024;
 // Connects to the user's PipeWire server and starts the stream; nullptr when
 // no server answers (the caller goes on to ALSA).
 PipewireStream* openPipewireStream();
-// Whether the server's socket is in its place, taking connections or not: a
-// server that has been killed leaves it there, and one starting again
-// listens on it.
-bool pipewireSocketThere();
 // Whether the server has gone, or the stream has failed, or it has not asked
 // for sound for `stalledMs`: it is to be closed and opened again.
 bool pipewireStreamLost(PipewireStream* stream, int stalledMs);

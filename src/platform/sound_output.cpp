@@ -207,11 +207,12 @@ int outputPass(OutputState& state) {
             state.pipewireSystem = true;
             return kLookInMs;
         }
-        // A system that played through PipeWire waits for PipeWire while its
-        // socket is there: ALSA's default reaches the same server through a
-        // plugin that costs 2 % of a core to find it gone, a few times a
-        // second (tools/measure/sound-cost.py).
-        if (state.pipewireSystem && pipewireSocketThere()) {
+        // A game that played through PipeWire's stream waits for PipeWire:
+        // ALSA's default reaches the same server through a plugin that costs
+        // 2 % of a core a try to find it gone (tools/measure/sound-cost.py),
+        // and, opened as the server comes back, would keep the game off the
+        // stream.
+        if (state.pipewireSystem) {
             return reopenDelayMs(++state.failedOpens);
         }
         std::string reason;

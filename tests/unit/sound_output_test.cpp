@@ -129,12 +129,10 @@ std::string takeCalls() {
 
 // A PipeWire server that answers the tries to open its stream as `opens`
 // says, and whose stream each look finds lost or not as `looks` says; ALSA's
-// device opens as `deviceOpens` says; the server's socket stays in its place
-// with `socketLeft`.
+// device opens as `deviceOpens` says.
 headless::ScriptedPcm withServer(std::deque<bool> opens, std::deque<bool> looks,
-                                 std::deque<int> deviceOpens = {}, bool socketLeft = false) {
+                                 std::deque<int> deviceOpens = {}) {
     headless::ScriptedPcm device;
-    device.pipewireSocket = socketLeft;
     device.streamOpens = std::move(opens);
     device.streamLooks = std::move(looks);
     device.opens = std::move(deviceOpens);
@@ -235,19 +233,11 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
          withServer({true}, {}),
          {{"open stream", 250}, {"look", 250}, {"look", 250}},
          0},
-        {"the server gone: its stream closed, then ALSA and the stream tried until one opens",
-         withServer({true, false, true}, {false, true}, {-ECONNREFUSED}),
+        // ALSA's default would reach the same server through its plugin.
+        {"the server gone: waited for without ALSA, its stream again when it is back",
+         withServer({true, false, false, true}, {false, true}),
          {{"open stream", 250},
           {"look", 250},
-          {"look, close stream", 100},
-          {"open", 250},
-          {"open stream", 250},
-          {"look", 250}},
-         -1},
-        // ALSA's default would reach the same server through its plugin.
-        {"PipeWire killed, its socket left: waited for without ALSA, the stream when it is back",
-         withServer({true, false, false, true}, {true}, {}, true),
-         {{"open stream", 250},
           {"look, close stream", 100},
           {"", 250},
           {"", 250},

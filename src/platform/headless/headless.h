@@ -91,7 +91,6 @@ struct ScriptedPcm {
     // the try is not noted), and what each look at an open one finds.
     std::deque<bool> streamOpens{};
     std::deque<bool> streamLooks{};  // true: lost; empty: still carrying the mix
-    bool pipewireSocket = false;     // its socket in its place, taking connections or not
     int openStreams = 0;
 };
 

@@ -30,10 +30,6 @@ PipewireStream* openPipewireStream() {
     return new PipewireStream{};
 }
 
-bool pipewireSocketThere() {
-    return pcm().pipewireSocket;
-}
-
 bool pipewireStreamLost(PipewireStream* /*stream*/, int /*stalledMs*/) {
     pcm().calls.push_back("look");
     if (pcm().streamLooks.empty()) {
