@@ -104,10 +104,11 @@ bool stopping = false;  // under napLock
 
 // Asked, not required: where the system allows it (a user with a real-time
 // allowance, as a sound group gives), the thread runs before any ordinary one,
-// so that a busy processor does not leave the device dry; 2 underruns in
-// 150 s against 17 in 180 s, plain ALSA, tools/measure/sound-latency.sh. Below
-// the servers' own threads. It never spins: each pass waits on the device or
-// naps.
+// so that a busy processor does not leave the device dry: 2.4 underruns a
+// minute against 5.7, plain ALSA on the idle machine
+// (tools/measure/sound-latency.sh), most of those left within a processor
+// held up by the host. Below the servers' own threads. It never spins: each
+// pass waits on the device or naps.
 constexpr int kOutputPriority = 10;
 
 void askToRunFirst() {
