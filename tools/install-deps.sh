@@ -9,7 +9,7 @@
 # for it, up to 10 minutes, instead of failing.
 set -euo pipefail
 mode=${1:-play}
-packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev libxrandr-dev libasound2-dev libpipewire-0.3-dev x11-utils)
+packages=(cmake make g++ pkg-config liballegro4-dev libx11-dev libxrandr-dev libasound2-dev libpipewire-0.3-dev libpulse-dev x11-utils)
 if [ "$mode" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-apps sox
                libasound2-plugins fonts-dejavu-core clang procps python3

@@ -3,21 +3,16 @@
 #include <dlfcn.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/server_stream.h"
 #include "platform/sound_output.h"
-#include "platform/system.h"
 
 // A tone written through ALSA's PipeWire plugin while the game ran silent
 // beside it (tools/measure/server-cycles.py): in periods of 256 frames, 18
@@ -38,11 +33,7 @@ struct PipewireStream {
     std::atomic<bool> failed{false};
     // When the server last asked for sound, on the steady clock.
     std::atomic<std::int64_t> askedNs{0};
-    // The server's thread's own: the mixer's last block, of which the last
-    // `blockLeft` frames are not handed over yet. The server asks for a
-    // cycle, which need not be a whole number of blocks.
-    std::array<short, kBlockSamples> block{};
-    int blockLeft = 0;
+    MixFeed feed;  // the server's thread's own
 };
 
 namespace {
@@ -82,33 +73,27 @@ struct Library {
 
 Library pw;
 
-template <typename Function>
-bool find(void* handle, const char* name, Function*& function) {
-    function = reinterpret_cast<Function*>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 bool findAll(void* handle) {
-    return find(handle, "pw_init", pw.init) && find(handle, "pw_deinit", pw.deinit) &&
-           find(handle, "pw_log_set_level", pw.setLogLevel) &&
-           find(handle, "pw_thread_loop_new", pw.loopNew) &&
-           find(handle, "pw_thread_loop_get_loop", pw.loopGetLoop) &&
-           find(handle, "pw_thread_loop_start", pw.loopStart) &&
-           find(handle, "pw_thread_loop_stop", pw.loopStop) &&
-           find(handle, "pw_thread_loop_lock", pw.loopLock) &&
-           find(handle, "pw_thread_loop_unlock", pw.loopUnlock) &&
-           find(handle, "pw_thread_loop_destroy", pw.loopDestroy) &&
-           find(handle, "pw_context_new", pw.contextNew) &&
-           find(handle, "pw_context_connect", pw.contextConnect) &&
-           find(handle, "pw_context_destroy", pw.contextDestroy) &&
-           find(handle, "pw_core_disconnect", pw.coreDisconnect) &&
-           find(handle, "pw_properties_new", pw.propertiesNew) &&
-           find(handle, "pw_stream_new", pw.streamNew) &&
-           find(handle, "pw_stream_add_listener", pw.streamAddListener) &&
-           find(handle, "pw_stream_connect", pw.streamConnect) &&
-           find(handle, "pw_stream_destroy", pw.streamDestroy) &&
-           find(handle, "pw_stream_dequeue_buffer", pw.dequeueBuffer) &&
-           find(handle, "pw_stream_queue_buffer", pw.queueBuffer);
+    return findSymbol(handle, "pw_init", pw.init) && findSymbol(handle, "pw_deinit", pw.deinit) &&
+           findSymbol(handle, "pw_log_set_level", pw.setLogLevel) &&
+           findSymbol(handle, "pw_thread_loop_new", pw.loopNew) &&
+           findSymbol(handle, "pw_thread_loop_get_loop", pw.loopGetLoop) &&
+           findSymbol(handle, "pw_thread_loop_start", pw.loopStart) &&
+           findSymbol(handle, "pw_thread_loop_stop", pw.loopStop) &&
+           findSymbol(handle, "pw_thread_loop_lock", pw.loopLock) &&
+           findSymbol(handle, "pw_thread_loop_unlock", pw.loopUnlock) &&
+           findSymbol(handle, "pw_thread_loop_destroy", pw.loopDestroy) &&
+           findSymbol(handle, "pw_context_new", pw.contextNew) &&
+           findSymbol(handle, "pw_context_connect", pw.contextConnect) &&
+           findSymbol(handle, "pw_context_destroy", pw.contextDestroy) &&
+           findSymbol(handle, "pw_core_disconnect", pw.coreDisconnect) &&
+           findSymbol(handle, "pw_properties_new", pw.propertiesNew) &&
+           findSymbol(handle, "pw_stream_new", pw.streamNew) &&
+           findSymbol(handle, "pw_stream_add_listener", pw.streamAddListener) &&
+           findSymbol(handle, "pw_stream_connect", pw.streamConnect) &&
+           findSymbol(handle, "pw_stream_destroy", pw.streamDestroy) &&
+           findSymbol(handle, "pw_stream_dequeue_buffer", pw.dequeueBuffer) &&
+           findSymbol(handle, "pw_stream_queue_buffer", pw.queueBuffer);
 }
 
 // Opens and starts the library once; false where it is missing.
@@ -116,16 +101,10 @@ bool libraryStarted() {
     if (pw.handle != nullptr) {
         return true;
     }
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return false;
-    }
-    if (!findAll(handle)) {
-        dlclose(handle);
+    if ((pw.handle = openServerLibrary(kLibraryName, findAll)) == nullptr) {
         pw = Library{};
         return false;
     }
-    pw.handle = handle;
     pw.init(nullptr, nullptr);
     // A missing server is no fault here: ALSA is tried next, and the output
     // tries again a few times a second while neither answers.
@@ -133,27 +112,6 @@ bool libraryStarted() {
         pw.setLogLevel(SPA_LOG_LEVEL_NONE);
     }
     return true;
-}
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void handOver(PipewireStream& self, short* samples, std::uint32_t frames) {
-    while (frames > 0) {
-        if (self.blockLeft == 0) {
-            mixSoundBlock(self.block.data());
-            self.blockLeft = kBlockFrames;
-        }
-        const std::uint32_t taken = std::min<std::uint32_t>(frames, self.blockLeft);
-        std::memcpy(samples, self.block.data() + (kBlockFrames - self.blockLeft) * kOutputChannels,
-                    taken * kFrameBytes);
-        samples += taken * kOutputChannels;
-        frames -= taken;
-        self.blockLeft -= static_cast<int>(taken);
-    }
 }
 
 void onProcess(void* data) {
@@ -169,13 +127,13 @@ void onProcess(void* data) {
             buffer->requested != 0 ? buffer->requested : kPipewireCycleFrames;
         const auto frames =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(out.maxsize / kFrameBytes, wanted));
-        handOver(*self, static_cast<short*>(out.data), frames);
+        feedMix(self->feed, static_cast<short*>(out.data), frames);
         out.chunk->offset = 0;
         out.chunk->stride = kFrameBytes;
         out.chunk->size = frames * kFrameBytes;
     }
     pw.queueBuffer(self->stream, buffer);
-    self->askedNs.store(nowNs());
+    self->askedNs.store(steadyNowNs());
 }
 
 void onStateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state,
@@ -224,26 +182,6 @@ std::string serverSocket() {
     return {};
 }
 
-// Whether a server takes connections at `socket`: a server killed leaves its
-// socket behind, and making the library's context to find that out would
-// cost more than a wait for it should.
-bool serverListens(const std::string& socket) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket.empty() || socket.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-        return false;
-    }
-    const bool listens =
-        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return listens;
-}
-
 const pw_stream_events streamEvents = makeStreamEvents();
 const pw_core_events coreEvents = makeCoreEvents();
 
@@ -282,9 +220,6 @@ bool connectStream(PipewireStream& self) {
 }  // namespace
 
 PipewireStream* openPipewireStream() {
-    // Without a server that takes connections the server's library is not
-    // started: a system of plain ALSA keeps its memory, and a wait for a
-    // server that has gone costs one connection refused.
     if (!serverListens(serverSocket())) {
         return nullptr;
     }
@@ -292,7 +227,7 @@ PipewireStream* openPipewireStream() {
         return nullptr;
     }
     auto* self = new PipewireStream{};
-    self->askedNs.store(nowNs());
+    self->askedNs.store(steadyNowNs());
     self->loop = pw.loopNew("quasarkin-pw", nullptr);
     if (self->loop == nullptr) {
         delete self;
@@ -323,7 +258,7 @@ PipewireStream* openPipewireStream() {
 
 bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {
     return stream->failed.load() ||
-           nowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;
+           steadyNowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;
 }
 
 void closePipewireStream(PipewireStream* stream) {

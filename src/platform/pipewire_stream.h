@@ -3,7 +3,7 @@
 // mixes it then, on the server library's own thread. No queue of ours sits
 // between the mix and the sink, so the server's cycle can be long enough to
 // ride out a processor held up for a while and a sound is still heard sooner
-// than through ALSA's plugin. The headless platform has a scripted one.
+// than through ALSA's plugin.
 #pragma once
 
 namespace platform {

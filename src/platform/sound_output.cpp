@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "platform/pcm_device.h"
-#include "platform/pipewire_stream.h"
+#include "platform/server_stream.h"
 #include "platform/system.h"
 
 // The queue, measured with tools/measure/sound-latency.sh (key to the laser
@@ -111,12 +112,6 @@ bool stopping = false;  // under napLock
 // pass waits on the device or naps.
 constexpr int kOutputPriority = 10;
 
-void askToRunFirst() {
-    sched_param priority{};
-    priority.sched_priority = kOutputPriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
-}
-
 void carryTheMix() {
     pthread_setname_np(pthread_self(), "quasarkin-sound");
     askToRunFirst();
@@ -134,6 +129,12 @@ void carryTheMix() {
 }
 
 }  // namespace
+
+void askToRunFirst() {
+    sched_param priority{};
+    priority.sched_priority = kOutputPriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
+}
 
 double playMs(long frames) {
     return frames * 1000.0 / kOutputRate;
@@ -178,9 +179,24 @@ int reopenDelayMs(int failedOpens) {
     return kReopenDelaysMs[std::min(std::max(failedOpens, 1) - 1, last)];
 }
 
+void feedMix(MixFeed& feed, short* samples, std::uint32_t frames) {
+    while (frames > 0) {
+        if (feed.left == 0) {
+            mixSoundBlock(feed.block.data());
+            feed.left = kBlockFrames;
+        }
+        const std::uint32_t taken = std::min<std::uint32_t>(frames, feed.left);
+        std::memcpy(samples, feed.block.data() + (kBlockFrames - feed.left) * kOutputChannels,
+                    taken * kOutputChannels * sizeof(short));
+        samples += taken * kOutputChannels;
+        frames -= taken;
+        feed.left -= static_cast<int>(taken);
+    }
+}
+
 void closeDevice(OutputState& state) {
     if (state.pulled != nullptr) {
-        closePipewireStream(state.pulled);
+        closeServerStream(state.pulled);
         state.pulled = nullptr;
         state.mixedUpTo = Clock::now();
     }
@@ -197,23 +213,23 @@ void closeDevice(OutputState& state) {
 
 int outputPass(OutputState& state) {
     if (state.pulled != nullptr) {
-        return pipewireStreamLost(state.pulled, kRoomWaitMs * kStalledWaits) ? afterLoss(state)
-                                                                             : kLookInMs;
+        return serverStreamLost(state.pulled, kRoomWaitMs * kStalledWaits) ? afterLoss(state)
+                                                                           : kLookInMs;
     }
     if (state.device == nullptr) {
         catchUpWhileAway(state);
-        state.pulled = openPipewireStream();
+        state.pulled = openServerStream();
         if (state.pulled != nullptr) {
             state.failedOpens = 0;
-            state.pipewireSystem = true;
+            state.serverSystem = true;
             return kLookInMs;
         }
-        // A game that played through PipeWire's stream waits for PipeWire:
+        // A game that played through a server's stream waits for the server:
         // ALSA's default reaches the same server through a plugin that costs
-        // 2 % of a core a try to find it gone (tools/measure/sound-cost.py),
-        // and, opened as the server comes back, would keep the game off the
-        // stream.
-        if (state.pipewireSystem) {
+        // 2 % of a core a try to find PipeWire gone
+        // (tools/measure/sound-cost.py), and, opened as the server comes
+        // back, would keep the game off the stream.
+        if (state.serverSystem) {
             return reopenDelayMs(++state.failedOpens);
         }
         std::string reason;
@@ -266,8 +282,8 @@ int outputPass(OutputState& state) {
 bool openSoundOutput(std::string& reason) {
     closeSoundOutput();
     state = OutputState{};
-    state.pulled = openPipewireStream();
-    state.pipewireSystem = state.pulled != nullptr;
+    state.pulled = openServerStream();
+    state.serverSystem = state.pulled != nullptr;
     if (state.pulled == nullptr) {
         state.device = openPcm(reason);
     }
@@ -290,7 +306,7 @@ void closeSoundOutput() {
         outputThread.join();
     }
     closeDevice(state);
-    endPipewire();
+    endServerStreams();
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The sound output: where PipeWire runs, a stream of its own that mixes each
-// cycle when the server asks for it; elsewhere a thread of ours that asks the
+// The sound output: where a desktop's sound server runs, a stream of its own
+// that mixes each cycle when the server asks for it; elsewhere a thread of ours that asks the
 // library's mixer for one short block at a time and writes it straight to
 // ALSA's device. Either is opened again when it goes away, so that the sound
 // comes back by itself.
@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -62,6 +63,10 @@ constexpr int kResumeRetryMs = 250;
 // looks at whether it still does.
 constexpr int kLookInMs = 250;
 
+// Asks for the calling thread, which mixes, to run before any ordinary one,
+// where the system allows it.
+void askToRunFirst();
+
 // Opens the device at once, on the caller's thread; false with the device's
 // reason when it cannot be opened. The thread then starts carrying the mix.
 bool openSoundOutput(std::string& reason);
@@ -69,19 +74,29 @@ void startSoundOutput();
 // Stops the thread and closes the device; nothing when it is not open.
 void closeSoundOutput();
 
+// A server asks for a cycle of sound, which need not be a whole number of
+// blocks: the mixer's last block, of which the last `left` frames are not
+// handed over yet.
+struct MixFeed {
+    std::array<short, kBlockSamples> block{};
+    int left = 0;
+};
+// Fills `frames` frames of `samples` with the mix, block by block.
+void feedMix(MixFeed& feed, short* samples, std::uint32_t frames);
+
 struct PcmDevice;
-struct PipewireStream;
+struct ServerStream;
 
 // What the thread keeps between its passes.
 struct OutputState {
-    PipewireStream* pulled = nullptr;  // the server's stream, which mixes by itself
-    PcmDevice* device = nullptr;       // ALSA's; both nullptr: closed, to be opened again
-    bool pipewireSystem = false;       // the stream has carried the mix since start-up
-    int failedOpens = 0;               // tries in a row that failed
-    int stalledWaits = 0;              // waits in a row that found no room
-    int recoveries = 0;                // underruns set up again since a block was last taken
-    bool suspended = false;            // resuming, until the device answers
-    int unwrittenFrames = 0;           // the end of the block that the device has not taken yet
+    ServerStream* pulled = nullptr;  // the server's stream, which mixes by itself
+    PcmDevice* device = nullptr;     // ALSA's; both nullptr: closed, to be opened again
+    bool serverSystem = false;       // a server's stream has carried the mix since start-up
+    int failedOpens = 0;             // tries in a row that failed
+    int stalledWaits = 0;            // waits in a row that found no room
+    int recoveries = 0;              // underruns set up again since a block was last taken
+    bool suspended = false;          // resuming, until the device answers
+    int unwrittenFrames = 0;         // the end of the block that the device has not taken yet
     // Since the device last had less room than the whole queue: when, and the
     // frames written.
     std::chrono::steady_clock::time_point paceFrom{};

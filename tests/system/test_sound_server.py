@@ -30,7 +30,8 @@ DOWN_SECONDS = 2.0
 BUSIEST_THREAD_SHARE = 0.3
 TICKS = os.sysconf("SC_CLK_TCK")
 # The thread that runs PipeWire's stream for the game, named by the game.
-PIPEWIRE_STREAM_THREAD = "quasarkin-pw"
+# The thread of each server's own stream, by the server's kind.
+STREAM_THREADS = {"pipewire": "quasarkin-pw", "pulse": "quasarkin-pa"}
 
 
 @pytest.fixture(params=sound_server.KINDS)
@@ -80,9 +81,10 @@ def thread_names(pid):
 
 
 def takes_its_own_road(server, game):
-    """Whether the game plays through PipeWire's own stream on PipeWire, and
-    through ALSA elsewhere."""
-    return (PIPEWIRE_STREAM_THREAD in thread_names(game.pid)) == (server.kind == "pipewire")
+    """Whether the game plays through the server's own stream, not another's
+    nor ALSA's plugin."""
+    names = thread_names(game.pid)
+    return all((thread in names) == (kind == server.kind) for kind, thread in STREAM_THREADS.items())
 
 
 class EnterByTurns:

@@ -3,6 +3,7 @@
 // against a scripted device, from opening to losing it and getting it back.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
@@ -112,6 +113,31 @@ TEST(SoundOutput, TheMixMissedWhileTheDeviceWasAwayIsCaughtUpToTwoSeconds) {
     }
 }
 
+TEST(SoundOutput, AServersCyclesTakeTheMixWholeWhateverTheirLength) {
+    // A server asks for what it has room for: a cycle of its own, or the
+    // rest of one, seldom a whole number of blocks.
+    const std::vector<std::uint32_t> cycles[] = {
+        {1024, 1024}, {300, 300, 424, 1}, {1, 255, 257, 767}, {4096}, {0, 256}};
+    for (const auto& asked : cycles) {
+        headless::reset();
+        platform::MixFeed feed;
+        std::vector<short> heard;
+        std::uint32_t frames = 0;
+        for (const std::uint32_t cycle : asked) {
+            std::vector<short> out(cycle * platform::kOutputChannels, -1);
+            platform::feedMix(feed, out.data(), cycle);
+            heard.insert(heard.end(), out.begin(), out.end());
+            frames += cycle;
+        }
+        for (size_t sample = 0; sample < heard.size(); ++sample) {
+            ASSERT_EQ(heard[sample], static_cast<short>(sample & 0x7fff))
+                << "sample " << sample << " of cycles starting " << asked.front();
+        }
+        const auto blocks = (frames + platform::kBlockFrames - 1) / platform::kBlockFrames;
+        EXPECT_EQ(headless::script.pcm.mixedBlocks, static_cast<int>(blocks));
+    }
+}
+
 // One pass of the thread as the device saw it, and the nap after it.
 struct Pass {
     std::string calls;
@@ -127,7 +153,7 @@ std::string takeCalls() {
     return joined;
 }
 
-// A PipeWire server that answers the tries to open its stream as `opens`
+// A sound server that answers the tries to open its stream as `opens`
 // says, and whose stream each look finds lost or not as `looks` says; ALSA's
 // device opens as `deviceOpens` says.
 headless::ScriptedPcm withServer(std::deque<bool> opens, std::deque<bool> looks,

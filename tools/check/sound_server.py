@@ -2,10 +2,12 @@
 """A desktop's sound server started by hand, for the measuring commands and the
 system tests: PipeWire (with wireplumber, pipewire-pulse and a session bus of
 its own) or PulseAudio, in a folder of its own that is its XDG_RUNTIME_DIR and
-home, with a null sink as the default. No systemd. The game reaches it through
-ALSA's default device (an ALSA_CONFIG_PATH file whose default is the server's
-plugin), as a desktop's ALSA does; what it plays is heard at the sink's monitor,
-recorded with each sample stamped by the monotonic clock.
+home, with a null sink as the default. No systemd. The game reaches it by a
+stream of the server's own, through the sockets the environment names, and
+other programs through ALSA's default device (an ALSA_CONFIG_PATH file whose
+default is the server's plugin), as a desktop's ALSA does; what it plays is
+heard at the sink's monitor, recorded with each sample stamped by the
+monotonic clock.
 
     sound_server.py start KIND FOLDER      runs a server until SIGTERM; prints
                                            the game's environment when it is up

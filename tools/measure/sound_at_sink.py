@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """Key to sound on a desktop's sound server, heard where the server plays it:
-the real game under a private Xvfb, with a PipeWire server (which the game
-plays to through a stream of the server's own) or a PulseAudio server (which
-it reaches through its ALSA default, routed there) started by hand with a null
-sink (tools/check/sound_server.py),
+the real game under a private Xvfb, with a PipeWire or a PulseAudio server
+(which the game plays to through a stream of the server's own) started by
+hand with a null sink (tools/check/sound_server.py),
 the sink's monitor recorded with each sample stamped by the monotonic clock.
 The scripted player of tools/measure/sound-observer/session.py starts games,
 steers and taps fire through XTEST; each press's laser is found in the
@@ -207,7 +206,7 @@ def main():
         silences = dropouts(frames, rate)
         gaps = inside_the_loop(silences, times, loop_spans(scratch / "calls.log"))
         heard = (times[-1] - times[0]) if len(times) else 0
-        road = "its own PipeWire stream" if kind == "pipewire" else "ALSA's pulse plugin"
+        road = "its own PipeWire stream" if kind == "pipewire" else "its own PulseAudio stream"
         print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; the game through {road}")
         print(f"heard: {heard:.0f} s at the sink's monitor; fire presses {len(presses)}, "
               f"lasers found by their waveform {len(found)}")

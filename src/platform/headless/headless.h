@@ -86,7 +86,7 @@ struct ScriptedPcm {
                                      // "close stream"
     int openDevices = 0;             // opened and not yet closed
     int mixedBlocks = 0;             // blocks the thread asked of the mixer
-    // The PipeWire server's stream (platform/pipewire_stream.h), tried before
+    // A sound server's stream (platform/server_stream.h), tried before
     // the device: whether a server answers each try (empty: none does, and
     // the try is not noted), and what each look at an open one finds.
     std::deque<bool> streamOpens{};

@@ -32,9 +32,13 @@ int soundOutputDriverId() {
     return 0;  // install_sound is the wraps' own
 }
 
+// Each sample is the count of samples mixed before it, so that a mix handed
+// over in pieces shows where a piece was lost or given twice.
 void mixSoundBlock(short* samples) {
-    ++headless::script.pcm.mixedBlocks;
-    std::fill(samples, samples + kBlockSamples, short{0});
+    const int first = headless::script.pcm.mixedBlocks++ * kBlockSamples;
+    for (int sample = 0; sample < kBlockSamples; ++sample) {
+        samples[sample] = static_cast<short>((first + sample) & 0x7fff);
+    }
 }
 void returnFreeMemory() {}
 

@@ -1,12 +1,12 @@
-// The scripted counterpart of src/platform/pipewire_stream.cpp: whether a
+// The scripted counterpart of src/platform/server_stream.cpp: whether a
 // server answers, and what each look at its stream finds, come from the script
 // (headless.h).
-#include "platform/pipewire_stream.h"
+#include "platform/server_stream.h"
 #include "platform/headless/headless.h"
 
 namespace platform {
 
-struct PipewireStream {};
+struct ServerStream {};
 
 namespace {
 
@@ -16,7 +16,7 @@ headless::ScriptedPcm& pcm() {
 
 }  // namespace
 
-PipewireStream* openPipewireStream() {
+ServerStream* openServerStream() {
     if (pcm().streamOpens.empty()) {
         return nullptr;
     }
@@ -27,10 +27,10 @@ PipewireStream* openPipewireStream() {
     }
     pcm().calls.push_back("open stream");
     ++pcm().openStreams;
-    return new PipewireStream{};
+    return new ServerStream{};
 }
 
-bool pipewireStreamLost(PipewireStream* /*stream*/, int /*stalledMs*/) {
+bool serverStreamLost(ServerStream* /*stream*/, int /*stalledMs*/) {
     pcm().calls.push_back("look");
     if (pcm().streamLooks.empty()) {
         return false;
@@ -40,12 +40,12 @@ bool pipewireStreamLost(PipewireStream* /*stream*/, int /*stalledMs*/) {
     return lost;
 }
 
-void closePipewireStream(PipewireStream* stream) {
+void closeServerStream(ServerStream* stream) {
     pcm().calls.push_back("close stream");
     --pcm().openStreams;
     delete stream;
 }
 
-void endPipewire() {}
+void endServerStreams() {}
 
 }  // namespace platform
