@@ -20,8 +20,8 @@ namespace {
 int setUp(snd_pcm_t* pcm) {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
-    snd_pcm_uframes_t period = kBlockFrames;
-    snd_pcm_uframes_t buffer = kBlockFrames * kQueueBlocks;
+    snd_pcm_uframes_t period = kPeriodFrames;
+    snd_pcm_uframes_t buffer = kQueueFrames;
     unsigned rate = kOutputRate;
     int err = 0;
     if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
@@ -39,7 +39,7 @@ int setUp(snd_pcm_t* pcm) {
     // Room is a whole block; playing starts once the queue is full, which the
     // first passes do at once.
     if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0 ||
-        (err = snd_pcm_sw_params_set_avail_min(pcm, sw, kBlockFrames)) < 0 ||
+        (err = snd_pcm_sw_params_set_avail_min(pcm, sw, kPeriodFrames)) < 0 ||
         (err = snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer)) < 0 ||
         (err = snd_pcm_sw_params(pcm, sw)) < 0) {
         return err;
@@ -83,7 +83,7 @@ long waitForRoom(PcmDevice* device, int timeoutMs) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const snd_pcm_sframes_t room = snd_pcm_avail_update(device->pcm);
-        if (room < 0 || room >= kBlockFrames) {
+        if (room < 0 || room >= kPeriodFrames) {
             return room;
         }
         const auto leftMs =

@@ -29,6 +29,11 @@ struct PulseStream {
 namespace {
 
 constexpr std::size_t kFrameBytes = kOutputChannels * sizeof(short);
+// The server asks for a block at a time and keeps the sink's own latency
+// within the queue (tools/measure/sound-latency.sh, SERVER=pulse, 90 s each):
+// 3 blocks queued, 22.8 / 28.4 ms key to sound; 4 blocks asked 2 at a time,
+// 30.1 / 38.6 ms, for its thread's 184 wake-ups a second against 302.
+constexpr int kPulseQueueFrames = kBlockFrames * 3;
 
 // As PipeWire's: opened once a server is found listening, so that a system
 // without it does not load it.
@@ -218,11 +223,9 @@ bool connectAndWait(PulseStream& self, const std::string& socket) {
     }
     pa.streamOnState(self.stream, onStreamState, &self);
     pa.streamOnWrite(self.stream, onWrite, &self);
-    // The same queue as ALSA's device: the server asks for a block at a time
-    // and keeps the sink's own latency within the rest.
     pa_buffer_attr queue{};
     queue.maxlength = static_cast<std::uint32_t>(-1);
-    queue.tlength = kQueueFrames * kFrameBytes;
+    queue.tlength = kPulseQueueFrames * kFrameBytes;
     queue.prebuf = static_cast<std::uint32_t>(-1);
     queue.minreq = kBlockFrames * kFrameBytes;
     queue.fragsize = static_cast<std::uint32_t>(-1);

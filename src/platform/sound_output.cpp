@@ -18,19 +18,23 @@
 // The queue, measured with tools/measure/sound-latency.sh (key to the laser
 // reaching the speaker) and its observer (underruns), on 2 shared cores:
 //
-//   block frames  blocks queued  queued ms  load  median / 90 %     underruns
-//   256           3              16.0       1.1   24.0 / 30.9 ms    0 in 60 s
-//   256           3              16.0       2.3   23.0 / 30.1 ms    9 in 120 s, 6 of them
-//                                                                   within a hold-up of 17-44 ms
-//   256           4              21.3       0.7   28.9 / 37.0 ms    3 in 90 s, each
-//                                                                   within a hold-up of 17-65 ms
+//   period frames  periods queued  queued ms  load  median / 90 %     underruns
+//   256            3               16.0       1.1   24.0 / 30.9 ms    0 in 60 s
+//   256            3               16.0       2.3   23.0 / 30.1 ms    9 in 120 s, 6 of them
+//                                                                     within a hold-up of 17-44 ms
+//   256            3               16.0       0.8   24.2 / 31.7 ms    24 in 600 s
+//   256            4               21.3       0.7   28.9 / 37.0 ms    3 in 90 s, each
+//                                                                     within a hold-up of 17-65 ms
+//   512            2               21.3       0.5   25.3 / 32.4 ms    3 in 90 s
 //   (the library's driver: 704 x 3 at 44.1 kHz, 47.9 ms: 57.8 / 68.5 ms)
 //
-// Half a frame for the key, a block being mixed and the queue make 30 ms; a
-// longer queue adds its length to every sound, and a fourth block leaves
-// nothing of 30 ms for a sound server's own cycle, for few underruns fewer.
-// Each wake-up of the thread mixes one block, so shorter blocks would cost
-// more wake-ups for a little less delay, where the half frame counts most.
+// A period is mixed when there is room for it, behind the rest of the queue,
+// so what delays a sound is half a frame for the key, the time to the next
+// period's mix and the queue less a period; and what keeps the device from
+// running dry is the queue less a period, 10.7 ms in both 256 x 3 and
+// 512 x 2. The longer periods halve the thread's wake-ups, which on this
+// virtual machine are most of its cost (tools/measure/sound-cost.py: 188 a
+// second at 1.13 % of a core against 94 at 0.65 %), for 1 ms more delay.
 
 namespace platform {
 
@@ -87,8 +91,9 @@ void catchUpWhileAway(OutputState& state) {
     const auto away = std::chrono::duration<double, std::milli>(now - state.mixedUpTo).count();
     const int blocks = blocksToCatchUp(away);
     for (int block = 0; block < blocks; ++block) {
-        mixSoundBlock(state.block.data());
+        mixSoundBlock(state.feed.block.data());
     }
+    state.feed.left = 0;
     state.mixedUpTo += std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(blocks * playMs(kBlockFrames)));
     if (away > kLongestCatchUpMs) {
@@ -261,11 +266,11 @@ int outputPass(OutputState& state) {
         return napMs;
     }
     if (state.unwrittenFrames == 0) {
-        mixSoundBlock(state.block.data());
-        state.unwrittenFrames = kBlockFrames;
+        feedMix(state.feed, state.period.data(), kPeriodFrames);
+        state.unwrittenFrames = kPeriodFrames;
     }
-    const int written = kBlockFrames - state.unwrittenFrames;
-    const long taken = writePcm(state.device, state.block.data() + written * kOutputChannels,
+    const int written = kPeriodFrames - state.unwrittenFrames;
+    const long taken = writePcm(state.device, state.period.data() + written * kOutputChannels,
                                 state.unwrittenFrames);
     if (taken < 0) {
         return apply(state, remedyFor(static_cast<int>(taken)));

@@ -16,10 +16,13 @@ namespace platform {
 // desktop sound servers run at, so none of them resamples the game.
 constexpr int kOutputRate = 48000;
 constexpr int kOutputChannels = 2;
-constexpr int kBlockFrames = 256;                              // 5.3 ms: one mix, one write
-constexpr int kQueueBlocks = 3;                                // 16 ms queued on the device
+constexpr int kBlockFrames = 256;                              // 5.3 ms: the mixer's block
 constexpr int kBlockSamples = kBlockFrames * kOutputChannels;  // 16-bit signed, interleaved
-constexpr int kQueueFrames = kBlockFrames * kQueueBlocks;
+// ALSA's device: a period of two blocks is one wake-up of the thread and one
+// write, and two periods are queued.
+constexpr int kPeriodFrames = kBlockFrames * 2;  // 10.7 ms
+constexpr int kPeriodSamples = kPeriodFrames * kOutputChannels;
+constexpr int kQueueFrames = kPeriodFrames * 2;  // 21.3 ms
 
 // The milliseconds that `frames` take to play at the output's rate.
 double playMs(long frames);
@@ -94,9 +97,9 @@ struct OutputState {
     bool serverSystem = false;       // a server's stream has carried the mix since start-up
     int failedOpens = 0;             // tries in a row that failed
     int stalledWaits = 0;            // waits in a row that found no room
-    int recoveries = 0;              // underruns set up again since a block was last taken
+    int recoveries = 0;              // underruns set up again since a period was last taken
     bool suspended = false;          // resuming, until the device answers
-    int unwrittenFrames = 0;         // the end of the block that the device has not taken yet
+    int unwrittenFrames = 0;         // the end of the period that the device has not taken yet
     // Since the device last had less room than the whole queue: when, and the
     // frames written.
     std::chrono::steady_clock::time_point paceFrom{};
@@ -104,11 +107,12 @@ struct OutputState {
     // Since the device went away: how far the mix has been kept up with the
     // clock; zero before it first went.
     std::chrono::steady_clock::time_point mixedUpTo{};
-    std::array<short, kBlockSamples> block{};
+    MixFeed feed;
+    std::array<short, kPeriodSamples> period{};
 };
 
 // One pass of the thread: opens the server's stream or the device, or looks in
-// on the stream, or waits for room, mixes a block and writes it, or deals
+// on the stream, or waits for room, mixes a period and writes it, or deals
 // with a fault. Returns the milliseconds to nap
 // before the next pass (0: go on at once).
 int outputPass(OutputState& state);

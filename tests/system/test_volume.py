@@ -12,9 +12,9 @@ JINGLE_SECONDS = 1.5  # the game start jingle, which sounds alone after Enter
 RATE = 48000
 SILENCE = 0           # the mixer's silence: every value exactly 0
 # What the device held when a change came: mixed before it, written to the
-# file after it (a queue of 3 blocks of 256 frames and the block being
+# file after it (a queue of 2 periods of 512 frames and the period being
 # written), twice over for the file plugin's own buffering.
-QUEUED_FRAMES = 2 * 4 * 256
+QUEUED_FRAMES = 2 * 3 * 512
 
 
 class Recording:

@@ -67,12 +67,12 @@ TEST(SoundOutput, TriesToOpenAgainSoonThenAFewTimesASecond) {
     }
 }
 
-// Half a frame's wait for the key's frame, a block being mixed and the queue
-// before it: the laser within 30 ms of the key.
+// Half a frame's wait for the key's frame, a period's wait for the next mix,
+// and the queue less that period before it: the laser within 30 ms of the key.
 TEST(SoundOutput, TheQueueLeavesRoomForTheKeyToBeHeardWithin30Ms) {
     const double halfFrameMs = 1000.0 / 60 / 2;
-    EXPECT_LE(halfFrameMs + platform::playMs(platform::kBlockFrames) +
-                  platform::playMs(platform::kQueueFrames),
+    EXPECT_LE(halfFrameMs + platform::playMs(platform::kPeriodFrames) +
+                  platform::playMs(platform::kQueueFrames - platform::kPeriodFrames),
               30.0);
 }
 
@@ -166,30 +166,31 @@ headless::ScriptedPcm withServer(std::deque<bool> opens, std::deque<bool> looks,
 }
 
 TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
-    constexpr long kBlock = platform::kBlockFrames;
+    constexpr long kPeriod = platform::kPeriodFrames;
     struct Scenario {
         const char* name;
         headless::ScriptedPcm device;
         std::vector<Pass> passes;
-        int mixedBlocks;  // -1: not counted (the catch-up after a loss runs by the clock)
+        int mixedBlocks;  // two a period; -1: not counted (the catch-up after a loss runs by the
+                          // clock)
     };
     const Scenario scenarios[] = {
-        {"playing: one block a pass",
+        {"playing: one period a pass",
          {},
-         {{"open", 0}, {"wait, write 256", 0}, {"wait, write 256", 0}},
-         2},
-        {"a block taken in two parts",
+         {{"open", 0}, {"wait, write 512", 0}, {"wait, write 512", 0}},
+         4},
+        {"a period taken in two parts",
          {{}, {}, {100}, {}, {}, {}, 0, 0},
-         {{"open", 0}, {"wait, write 256", 0}, {"wait, write 156", 0}, {"wait, write 256", 0}},
-         2},
-        {"an underrun: the block is written again",
+         {{"open", 0}, {"wait, write 512", 0}, {"wait, write 412", 0}, {"wait, write 512", 0}},
+         4},
+        {"an underrun: the period is written again",
          {{}, {}, {-EPIPE}, {}, {}, {}, 0, 0},
-         {{"open", 0}, {"wait, write 256, prepare", 0}, {"wait, write 256", 0}},
-         1},
+         {{"open", 0}, {"wait, write 512, prepare", 0}, {"wait, write 512", 0}},
+         2},
         {"no room yet, then room",
          {{}, {-EAGAIN, 0}, {}, {}, {}, {}, 0, 0},
-         {{"open", 0}, {"wait", 0}, {"wait", 0}, {"wait, write 256", 0}},
-         1},
+         {{"open", 0}, {"wait", 0}, {"wait", 0}, {"wait, write 512", 0}},
+         2},
         {"suspended, resumed once it can be",
          {{}, {-ESTRPIPE}, {}, {}, {-EAGAIN, -EAGAIN, 0}, {}, 0, 0},
          {{"open", 0},
@@ -197,24 +198,24 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"resume", 250},
           {"resume", 250},
           {"resume", 0},
-          {"wait, write 256", 0}},
-         1},
+          {"wait, write 512", 0}},
+         2},
         {"suspended, and it cannot resume: prepared",
          {{}, {-ESTRPIPE}, {}, {}, {-ENOSYS}, {}, 0, 0},
-         {{"open", 0}, {"wait", 0}, {"resume, prepare", 0}, {"wait, write 256", 0}},
-         1},
+         {{"open", 0}, {"wait", 0}, {"resume, prepare", 0}, {"wait, write 512", 0}},
+         2},
         {"the server gone, back after three tries",
          {{0, -ENOENT, -ECONNREFUSED, 0}, {}, {-EIO}, {}, {}, {}, 0, 0},
          {{"open", 0},
-          {"wait, write 256, close", 100},
+          {"wait, write 512, close", 100},
           {"open", 250},
           {"open", 250},
           {"open", 0},
-          {"wait, write 256", 0}},
+          {"wait, write 512", 0}},
          -1},
         // A sound server's plugin after its server died: set up again each
         // time, it takes nothing and reports an underrun again.
-        {"underruns that never take a block: reopened",
+        {"underruns that never take a period: reopened",
          {{}, {-EPIPE, -EPIPE, -EPIPE, -EPIPE}, {}, {}, {}, {}, 0, 0},
          {{"open", 0},
           {"wait, prepare", 0},
@@ -222,23 +223,23 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"wait, prepare", 0},
           {"wait, close", 100},
           {"open", 0},
-          {"wait, write 256", 0}},
+          {"wait, write 512", 0}},
          -1},
-        {"an underrun after each block taken is set up again every time",
-         {{}, {-EPIPE, kBlock, -EPIPE, kBlock, -EPIPE, kBlock, -EPIPE}, {}, {}, {}, {}, 0, 0},
+        {"an underrun after each period taken is set up again every time",
+         {{}, {-EPIPE, kPeriod, -EPIPE, kPeriod, -EPIPE, kPeriod, -EPIPE}, {}, {}, {}, {}, 0, 0},
          {{"open", 0},
           {"wait, prepare", 0},
-          {"wait, write 256", 0},
+          {"wait, write 512", 0},
           {"wait, prepare", 0},
-          {"wait, write 256", 0},
+          {"wait, write 512", 0},
           {"wait, prepare", 0},
-          {"wait, write 256", 0},
+          {"wait, write 512", 0},
           {"wait, prepare", 0},
-          {"wait, write 256", 0}},
-         4},
+          {"wait, write 512", 0}},
+         8},
         {"no underrun remedy: reopened",
          {{}, {}, {-EPIPE}, {-EBADFD}, {}, {}, 0, 0},
-         {{"open", 0}, {"wait, write 256, prepare, close", 100}, {"open", 0}},
+         {{"open", 0}, {"wait, write 512, prepare, close", 100}, {"open", 0}},
          -1},
         // A device that opens and fails at once, over and over, is tried less
         // and less often, as one that does not open.
@@ -251,8 +252,8 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
           {"open", 0},
           {"wait, close", 250},
           {"open", 0},
-          {"wait, write 256", 0},
-          {"wait, write 256", 0}},
+          {"wait, write 512", 0},
+          {"wait, write 512", 0}},
          -1},
         // The server's stream mixes on the server's thread, when it asks.
         {"a server's stream carries the mix: the thread only looks in",
@@ -271,8 +272,8 @@ TEST(SoundOutput, EachPassAgainstAScriptedDevice) {
          -1},
         {"no server: ALSA's device",
          withServer({false}, {}),
-         {{"open", 0}, {"wait, write 256", 0}},
-         1},
+         {{"open", 0}, {"wait, write 512", 0}},
+         2},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -309,7 +310,7 @@ TEST(SoundOutput, ADeviceThatTakesNoSoundForThreeSecondsIsReopened) {
     EXPECT_EQ(platform::outputPass(state), 0);
     EXPECT_EQ(takeCalls(), "open");
     EXPECT_EQ(platform::outputPass(state), 0);
-    EXPECT_EQ(takeCalls(), "wait, write 256");
+    EXPECT_EQ(takeCalls(), "wait, write 512");
     platform::closeDevice(state);
 }
 
@@ -319,7 +320,7 @@ TEST(SoundOutput, WaitsWithRoomBetweenThemDoNotAddUpToAStall) {
         for (int wait = 1; wait < platform::kStalledWaits; ++wait) {
             headless::script.pcm.waits.push_back(0);
         }
-        headless::script.pcm.waits.push_back(platform::kBlockFrames);
+        headless::script.pcm.waits.push_back(platform::kPeriodFrames);
     }
     const size_t passes = 1 + headless::script.pcm.waits.size();  // the open first
     platform::OutputState state;

@@ -88,6 +88,8 @@ def label(pid, tid, name, unnamed_before):
         return "sound output (quasarkin-sound)"
     if name == "quasarkin-pw":
         return "PipeWire stream's messages (quasarkin-pw)"
+    if name == "quasarkin-pa":
+        return "PulseAudio stream, which mixes (quasarkin-pa)"
     if name in ("quasarkin", "bare_frames"):
         return UNNAMED[unnamed_before] if unnamed_before < len(UNNAMED) else \
             f"unnamed thread {unnamed_before + 1} (the sound client library's)"

@@ -48,7 +48,7 @@ void closePcm(PcmDevice* device) {
 
 long waitForRoom(PcmDevice* /*device*/, int /*timeoutMs*/) {
     pcm().calls.push_back("wait");
-    return next(pcm().waits, long{kBlockFrames});
+    return next(pcm().waits, long{kPeriodFrames});
 }
 
 long writePcm(PcmDevice* /*device*/, const short* /*samples*/, int frames) {
