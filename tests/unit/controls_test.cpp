@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <string>
 
 #include "fixture.h"
