@@ -83,6 +83,24 @@ int apply(OutputState& state, Remedy remedy) {
     return 0;
 }
 
+// A server's stream, else ALSA's device; whether either opened. A game that
+// played through a server's stream waits for the server: ALSA's default
+// reaches the same server through a plugin that costs 2 % of a core a try to
+// find PipeWire gone (tools/measure/sound-cost.py), and, opened as the server
+// comes back, would keep the game off the stream.
+bool openOutput(OutputState& state, std::string& reason) {
+    state.pulled = openServerStream();
+    if (state.pulled != nullptr) {
+        state.serverSystem = true;
+        return true;
+    }
+    if (!state.serverSystem) {
+        state.device = openPcm(reason);
+    }
+    startPace(state);
+    return state.device != nullptr;
+}
+
 void catchUpWhileAway(OutputState& state) {
     if (state.mixedUpTo == Clock::time_point{}) {
         return;  // never had a device
@@ -223,27 +241,15 @@ int outputPass(OutputState& state) {
     }
     if (state.device == nullptr) {
         catchUpWhileAway(state);
-        state.pulled = openServerStream();
+        std::string reason;
+        if (!openOutput(state, reason)) {
+            return reopenDelayMs(++state.failedOpens);
+        }
         if (state.pulled != nullptr) {
             state.failedOpens = 0;
-            state.serverSystem = true;
             return kLookInMs;
         }
-        // A game that played through a server's stream waits for the server:
-        // ALSA's default reaches the same server through a plugin that costs
-        // 2 % of a core a try to find PipeWire gone
-        // (tools/measure/sound-cost.py), and, opened as the server comes
-        // back, would keep the game off the stream.
-        if (state.serverSystem) {
-            return reopenDelayMs(++state.failedOpens);
-        }
-        std::string reason;
-        state.device = openPcm(reason);
-        if (state.device == nullptr) {
-            return reopenDelayMs(++state.failedOpens);
-        }
-        // A device that opens is trusted once it takes a block.
-        startPace(state);
+        // A device that opens is trusted once it takes a period.
         return 0;
     }
     if (state.suspended) {
@@ -287,13 +293,7 @@ int outputPass(OutputState& state) {
 bool openSoundOutput(std::string& reason) {
     closeSoundOutput();
     state = OutputState{};
-    state.pulled = openServerStream();
-    state.serverSystem = state.pulled != nullptr;
-    if (state.pulled == nullptr) {
-        state.device = openPcm(reason);
-    }
-    startPace(state);
-    return state.pulled != nullptr || state.device != nullptr;
+    return openOutput(state, reason);
 }
 
 void startSoundOutput() {
