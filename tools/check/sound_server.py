@@ -113,6 +113,15 @@ class SoundServer:
                 f'pcm_type.pipewire {{ lib "{plugin}" }}\n'
                 'pcm.!default { type pipewire server "pipewire-0" playback_node "-1" '
                 'capture_node "-1" }\n')
+            # wireplumber's Bluetooth monitor asks logind for the seat, and
+            # wireplumber 0.4 quits where there is no logind (a bare root or
+            # container); the bed has no Bluetooth to watch anyway.
+            config = self.home / ".config" / "wireplumber"
+            (config / "bluetooth.lua.d").mkdir(parents=True, exist_ok=True)
+            (config / "bluetooth.lua.d" / "51-quasarkin.lua").write_text("bluez_monitor.enabled = false\n")
+            (config / "wireplumber.conf.d").mkdir(exist_ok=True)
+            (config / "wireplumber.conf.d" / "51-quasarkin.conf").write_text(
+                "wireplumber.profiles = { main = { monitor.bluez = disabled } }\n")
         else:
             self.alsa_conf.write_text("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
 
