@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,9 +29,7 @@ struct PipewireStream {
     pw_stream* stream = nullptr;
     spa_hook coreListener{};
     spa_hook streamListener{};
-    std::atomic<bool> failed{false};
-    // When the server last asked for sound, on the steady clock.
-    std::atomic<std::int64_t> askedNs{0};
+    StreamHealth health;
     MixFeed feed;  // the server's thread's own
 };
 
@@ -133,20 +130,20 @@ void onProcess(void* data) {
         out.chunk->size = frames * kFrameBytes;
     }
     pw.queueBuffer(self->stream, buffer);
-    self->askedNs.store(steadyNowNs());
+    noteAsked(self->health);
 }
 
 void onStateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state,
                     const char* /*error*/) {
     if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
-        static_cast<PipewireStream*>(data)->failed.store(true);
+        static_cast<PipewireStream*>(data)->health.failed.store(true);
     }
 }
 
 // The server gone answers as an error on the connection itself.
 void onCoreError(void* data, std::uint32_t id, int /*seq*/, int /*res*/, const char* /*message*/) {
     if (id == PW_ID_CORE) {
-        static_cast<PipewireStream*>(data)->failed.store(true);
+        static_cast<PipewireStream*>(data)->health.failed.store(true);
     }
 }
 
@@ -227,7 +224,7 @@ PipewireStream* openPipewireStream() {
         return nullptr;
     }
     auto* self = new PipewireStream{};
-    self->askedNs.store(steadyNowNs());
+    noteAsked(self->health);
     self->loop = pw.loopNew("quasarkin-pw", nullptr);
     if (self->loop == nullptr) {
         delete self;
@@ -257,8 +254,7 @@ PipewireStream* openPipewireStream() {
 }
 
 bool pipewireStreamLost(PipewireStream* stream, int stalledMs) {
-    return stream->failed.load() ||
-           steadyNowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;
+    return streamLost(stream->health, stalledMs);
 }
 
 void closePipewireStream(PipewireStream* stream) {

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,9 +16,7 @@ struct PulseStream {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    std::atomic<bool> failed{false};
-    // When the server last asked for sound, on the steady clock.
-    std::atomic<std::int64_t> askedNs{0};
+    StreamHealth health;
     // The server's thread's own.
     MixFeed feed;
     bool realTime = false;             // asked for, once
@@ -156,12 +153,12 @@ void onWrite(pa_stream* stream, std::size_t bytes, void* data) {
         const auto frames = static_cast<std::uint32_t>(roomBytes / kFrameBytes);
         feedMix(self->feed, static_cast<short*>(room), frames);
         if (pa.write(stream, room, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            self->failed.store(true);
+            self->health.failed.store(true);
             break;
         }
         bytes -= frames * kFrameBytes;
     }
-    self->askedNs.store(steadyNowNs());
+    noteAsked(self->health);
 }
 
 // The connection's or the stream's state changed: either ended is the
@@ -169,7 +166,7 @@ void onWrite(pa_stream* stream, std::size_t bytes, void* data) {
 void noteState(void* data, bool good) {
     auto* self = static_cast<PulseStream*>(data);
     if (!good) {
-        self->failed.store(true);
+        self->health.failed.store(true);
     }
     pa.loopSignal(self->loop, 0);
 }
@@ -189,7 +186,7 @@ constexpr pa_usec_t kConnectTimeoutUs = 2000000;
 void onConnectTimeout(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/,
                       void* data) {
     auto* self = static_cast<PulseStream*>(data);
-    self->failed.store(true);
+    self->health.failed.store(true);
     pa.loopSignal(self->loop, 0);
 }
 
@@ -211,7 +208,7 @@ bool connectAndWait(PulseStream& self, const std::string& socket) {
         return false;
     }
     while (pa.contextState(self.context) != PA_CONTEXT_READY) {
-        if (self.failed.load()) {
+        if (self.health.failed.load()) {
             return false;
         }
         pa.loopWait(self.loop);
@@ -234,7 +231,7 @@ bool connectAndWait(PulseStream& self, const std::string& socket) {
         return false;
     }
     while (pa.streamState(self.stream) != PA_STREAM_READY) {
-        if (self.failed.load()) {
+        if (self.health.failed.load()) {
             return false;
         }
         pa.loopWait(self.loop);
@@ -248,7 +245,7 @@ bool connectStream(PulseStream& self, const std::string& socket) {
         pa.loopApi(self.loop)->time_free(self.timeout);
         self.timeout = nullptr;
     }
-    return connected && !self.failed.load();
+    return connected && !self.health.failed.load();
 }
 
 }  // namespace
@@ -275,13 +272,12 @@ PulseStream* openPulseStream() {
         closePulseStream(self);
         return nullptr;
     }
-    self->askedNs.store(steadyNowNs());
+    noteAsked(self->health);
     return self;
 }
 
 bool pulseStreamLost(PulseStream* stream, int stalledMs) {
-    return stream->failed.load() ||
-           steadyNowNs() - stream->askedNs.load() > std::int64_t{stalledMs} * 1000000;
+    return streamLost(stream->health, stalledMs);
 }
 
 void closePulseStream(PulseStream* stream) {

@@ -76,6 +76,15 @@ void* openServerLibrary(const char* name, bool (*findAll)(void* library)) {
     return library;
 }
 
+void noteAsked(StreamHealth& health) {
+    health.askedNs.store(steadyNowNs());
+}
+
+bool streamLost(const StreamHealth& health, int stalledMs) {
+    return health.failed.load() ||
+           steadyNowNs() - health.askedNs.load() > std::int64_t{stalledMs} * 1000000;
+}
+
 std::int64_t steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())

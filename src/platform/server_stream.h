@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,15 @@ void closeServerStream(ServerStream* stream);
 void endServerStreams();
 
 // For the servers' streams.
+// What a server's thread tells the output's thread of its stream.
+struct StreamHealth {
+    std::atomic<bool> failed{false};
+    // When the server last asked for sound, on the steady clock.
+    std::atomic<std::int64_t> askedNs{0};
+};
+void noteAsked(StreamHealth& health);
+// As serverStreamLost.
+bool streamLost(const StreamHealth& health, int stalledMs);
 // Whether a server takes connections at the Unix socket `path`: a server
 // killed leaves its socket behind, and making its library's context to find
 // that out would cost more than a wait for it should. Its library is opened
