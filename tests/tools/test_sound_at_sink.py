@@ -74,6 +74,20 @@ def test_only_silences_inside_the_loop_are_dropouts(tmp_path):
     assert sound_at_sink.inside_the_loop(gaps, times, spans) == [gaps[1], gaps[4]]
 
 
+def test_a_dropout_is_put_down_to_the_hold_ups_in_the_stretch_its_sound_was_due():
+    times = numpy.arange(0, 40, 1 / RATE)
+    at = lambda second: int(second * RATE)  # noqa: E731
+    stalls = [(0, 4.95, 4.99),   # ended 10 ms before the silence at 5 s
+              (1, 4.96, 4.99),   # the other processor held at once
+              (0, 9.80, 9.85),   # ended 150 ms before the silence at 10 s
+              (1, 15.01, 15.04),  # began inside the silence at 15 s
+              (0, 20.03, 20.05)]  # began after the silence at 20 s had ended
+    gaps = [(at(5), 0.02), (at(10), 0.02), (at(15), 0.02), (at(20), 0.02)]
+    held = sound_at_sink.held_up(gaps, times, stalls)
+    assert [[(cpu, pytest.approx(hold)) for cpu, hold in h] for h in held] == \
+        [[(0, pytest.approx(0.04)), (1, pytest.approx(0.03))], [], [(1, pytest.approx(0.03))], []]
+
+
 @pytest.mark.parametrize("delays", [[0.024], [0.012, 0.031, 0.058], [0.250]])
 def test_each_press_finds_its_laser_over_the_loop(delays):
     laser = sound_at_sink.laser_template(RATE)

@@ -12,7 +12,11 @@ laser's first sample at the sink is reported, with the dropouts: silences
 inside the game's background loop. The game's own calls are logged beside it
 by the sound observer (tools/measure/sound-observer/), which then leaves the
 device alone: at a wave's end the game stops its loop, and the quiet between
-the lasers fired then is the game's, not the server's.
+the lasers fired then is the game's, not the server's. Beside the game, a
+watcher on each processor notes when it was held up (session.py watch), and
+each dropout is reported with the hold-ups in the stretch in which its sound
+was due: on a virtual machine the host takes the processors away for tens of
+milliseconds now and then, which no queue within the latency goal rides out.
 
     sound_at_sink.py KIND [SECONDS]
 
@@ -53,6 +57,10 @@ FIRE_EVERY_SECONDS = session.FIRE_EVERY
 DROPOUT_LEAST_SECONDS = 0.003
 DROPOUT_MOST_SECONDS = 0.25  # "READY!" holds about 0.4 s of quiet after the jingle
 SOUND_AROUND_SECONDS = 0.1
+# How long before a silence heard at the sink its sound was due: the server's
+# queue or cycle (16 to 21 ms) and how much sooner a sample may have been
+# played than the recorder's stamp allows (a record block, 50 ms).
+DUE_BEFORE_SECONDS = 0.1
 
 
 def laser_template(rate):
@@ -149,6 +157,14 @@ def dropouts(frames, rate):
     return found
 
 
+def held_up(gaps, times, stalls):
+    """For each of GAPS, the watchers' hold-ups (cpu, seconds) that overlap
+    the stretch in which its sound was due."""
+    return [[(cpu, end - start) for cpu, start, end in stalls
+             if start < times[at] + length and end > times[at] - DUE_BEFORE_SECONDS]
+            for at, length in gaps]
+
+
 def version(kind):
     command = ["pipewire", "--version"] if kind == "pipewire" else ["pulseaudio", "--version"]
     text = subprocess.run(command, capture_output=True, text=True).stdout
@@ -172,6 +188,7 @@ def main():
     x_server = xservers.start("640x480x16", log=scratch / "xvfb.log")
     server = sound_server.SoundServer(kind, scratch / "server")
     capture = game = None
+    watchers = []
     try:
         server.start()
         capture = sound_server.Capture(server, scratch / "heard")
@@ -185,6 +202,10 @@ def main():
             game = subprocess.Popen([str(game_binary)], cwd=scratch / "data", env=env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         os.environ["DISPLAY"] = x_server.display
+        stall_logs = [scratch / f"stalls-{cpu}.log" for cpu in sorted(os.sched_getaffinity(0))]
+        watchers = [subprocess.Popen([sys.executable, session.__file__, "watch", str(cpu),
+                                      str(seconds + 90), str(log)])
+                    for cpu, log in zip(sorted(os.sched_getaffinity(0)), stall_logs)]
         load_before = open("/proc/loadavg").read().split()[:3]
         session.drive(seconds, str(scratch / "keys.log"), "-")
         load_after = open("/proc/loadavg").read().split()[:3]
@@ -197,6 +218,9 @@ def main():
         capture.stop()
         game.send_signal(signal.SIGTERM)
         game.wait(30)
+        for watcher in watchers:
+            sound_server.stop_process(watcher)
+        stalls = session.read_stalls(stall_logs)
         frames = capture.frames()
         times = capture.times()[:len(frames)]
         rate = capture.rate
@@ -205,6 +229,7 @@ def main():
                              laser_template(rate))
         silences = dropouts(frames, rate)
         gaps = inside_the_loop(silences, times, loop_spans(scratch / "calls.log"))
+        held = held_up(gaps, times, stalls)
         heard = (times[-1] - times[0]) if len(times) else 0
         road = "its own PipeWire stream" if kind == "pipewire" else "its own PulseAudio stream"
         print(f"server: {version(kind)}, by hand with a null sink at {rate} Hz; the game through {road}")
@@ -219,10 +244,18 @@ def main():
             print(f"  {early} found under {TOO_SOON_SECONDS * 1000:.0f} ms: the laser of the press "
                   f"before, so the sound ran over {FIRE_EVERY_SECONDS * 1000:.0f} ms late then")
         print(f"dropouts (exact silence of {DROPOUT_LEAST_SECONDS * 1000:.0f} ms to "
-              f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside the game's loop): {len(gaps)}" +
-              (" (" + ", ".join(f"{length * 1000:.1f} ms at {(times[at] - times[0]):.1f} s"
-                                for at, length in gaps[:12]) + (", ..." if len(gaps) > 12 else "") + ")"
-               if gaps else ""))
+              f"{DROPOUT_MOST_SECONDS * 1000:.0f} ms inside the game's loop): {len(gaps)}")
+        if gaps:
+            print(f"  of them, with a processor held up over {session.LATE * 1000:.0f} ms within "
+                  f"{DUE_BEFORE_SECONDS * 1000:.0f} ms before: {sum(bool(h) for h in held)}; "
+                  f"with none: {sum(not h for h in held)}")
+            for (at, length), holds in zip(gaps, held):
+                print(f"  {length * 1000:.1f} ms at {times[at] - times[0]:.1f} s: " +
+                      (", ".join(f"cpu{cpu} held {hold * 1000:.0f} ms" for cpu, hold in holds)
+                       if holds else "no processor held up"))
+        print(f"the watchers on each processor held up over {session.LATE * 1000:.0f} ms: "
+              f"{len(stalls)} times, longest "
+              f"{max((end - start for _, start, end in stalls), default=0) * 1000:.1f} ms")
         print(f"the game's own quiet (silences inside sound while its loop was stopped): "
               f"{len(silences) - len(gaps)}")
         print(f"load: {' '.join(load_before)} as the play began, {' '.join(load_after)} as it "
@@ -234,6 +267,8 @@ def main():
             game.wait()
         if capture is not None:
             capture.stop()
+        for watcher in watchers:
+            sound_server.stop_process(watcher)
         server.close()
         x_server.stop()
         if os.environ.get("KEEP") is None:
