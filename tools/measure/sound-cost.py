@@ -59,17 +59,24 @@ def build_before():
 
 
 def threads(pid):
-    """Each thread of PID: (thread id, name, processor ticks, voluntary switches)."""
+    """Each thread of PID: (thread id, name, processor seconds, voluntary switches).
+    The seconds come from the scheduler's own count in nanoseconds: the ticks of
+    /proc's stat, a hundredth of a second each, would leave a thread's 60 s
+    share uncertain by about 0.2 points of a core, as large as what is measured."""
     found = []
     for task in sorted(pathlib.Path(f"/proc/{pid}/task").iterdir(), key=lambda t: int(t.name)):
         try:
             name = (task / "comm").read_text().strip()
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+            try:
+                used = int((task / "schedstat").read_text().split()[0]) / 1e9
+            except FileNotFoundError:
+                fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+                used = (int(fields[11]) + int(fields[12])) / TICKS
             switches = next(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
                             if line.startswith("voluntary_ctxt_switches"))
         except (OSError, StopIteration):
             continue
-        found.append((int(task.name), name, int(fields[11]) + int(fields[12]), switches))
+        found.append((int(task.name), name, used, switches))
     return found
 
 
@@ -99,11 +106,11 @@ def label(pid, tid, name, unnamed_before):
 def snapshot(pid):
     taken = {}
     unnamed = 0
-    for tid, name, ticks, switches in threads(pid):
+    for tid, name, used, switches in threads(pid):
         role = label(pid, tid, name, unnamed)
         if tid != pid and name in ("quasarkin", "bare_frames"):
             unnamed += 1
-        taken[tid] = (role, ticks, switches)
+        taken[tid] = (role, used, switches)
     return taken
 
 
@@ -130,10 +137,10 @@ class Run:
         after = snapshot(self.process.pid)
         seconds = time.monotonic() - began
         rows = {}
-        for tid, (role, ticks, switches) in after.items():
-            _, ticks0, switches0 = before.get(tid, (role, 0, 0))
+        for tid, (role, used, switches) in after.items():
+            _, used0, switches0 = before.get(tid, (role, 0, 0))
             share, wakes = rows.get(role, (0.0, 0.0))
-            rows[role] = (share + 100 * (ticks - ticks0) / TICKS / seconds,
+            rows[role] = (share + 100 * (used - used0) / seconds,
                           wakes + (switches - switches0) / seconds)
         return rows
 
