@@ -1,5 +1,5 @@
-// The real clock, frame wait and background thread's slack, which every other
-// test replaces with a script.
+// The real clock, frame wait and background thread's slack, and when a sound
+// server's stream counts as lost, which every other test replaces with a script.
 #include "platform/system.h"
 
 #include <allegro.h>
@@ -7,9 +7,12 @@
 #include <sys/prctl.h>
 #include <xalleg.h>
 
+#include "platform/server_stream.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -172,6 +175,34 @@ TEST(PlatformBackgroundTest, SlackensFromItsNextRun) {
         EXPECT_EQ(slackOnRun[run].load(), run == 0 ? inherited : platform::kBackgroundSlackNs)
             << "run " << run;
     }
+}
+
+// A server that stops asking for sound is as gone as one that failed: either
+// sends the output back to opening a stream.
+TEST(ServerStreamTest, IsLostWhenItFailedOrStoppedAskingForSound) {
+    constexpr int kStalledMs = 500;
+    struct Case {
+        bool failed;
+        std::int64_t askedMsAgo;
+        bool lost;
+    };
+    const Case cases[] = {
+        {false, 0, false},
+        {false, 400, false},
+        {false, 600, true},
+        {true, 0, true},
+    };
+    for (const Case& c : cases) {
+        platform::StreamHealth health;
+        health.failed.store(c.failed);
+        health.askedNs.store(platform::steadyNowNs() - c.askedMsAgo * 1000000);
+        EXPECT_EQ(platform::streamLost(health, kStalledMs), c.lost)
+            << "failed " << c.failed << ", asked " << c.askedMsAgo << " ms ago";
+    }
+    platform::StreamHealth asked;
+    asked.askedNs.store(platform::steadyNowNs() - 10000 * std::int64_t{1000000});
+    platform::noteAsked(asked);
+    EXPECT_FALSE(platform::streamLost(asked, kStalledMs)) << "asking again restarts the wait";
 }
 
 }  // namespace QUASARKIN_TEST_FILE
