@@ -9,7 +9,7 @@
       and once the X server had taken it.
   session.py watch CPU SECONDS STALL_LOG
       on processor CPU alone, naps 2 ms at a time and notes each nap that ends
-      more than 15 ms late: that processor was held from it (by other
+      more than 8 ms late: that processor was held from it (by other
       processes, or by a virtual machine's host), not by the game.
   session.py analyse KEY_LOG OBSERVER_LOG LASER_LENGTH [STALL_LOG...]
       prints the device's buffer, underruns, gaps and the time from each fire
@@ -88,7 +88,9 @@ def drive(seconds, key_log, observer_log):
 
 
 NAP = 0.002
-LATE = 0.015
+# Shorter than the 10.7 ms that the sound's queue keeps ahead of the device,
+# on plain ALSA and as the servers' streams ask for it.
+LATE = 0.008
 
 
 def watch(cpu, seconds, stall_log):
@@ -157,7 +159,7 @@ def analyse(key_log, observer_log, laser_length, stall_logs):
           f"least queued when a block arrived {least:.1f} ms")
     if stall_logs:
         stalls = read_stalls(stall_logs)
-        print(f"the watchers on each processor held up over 15 ms: {len(stalls)} times, "
+        print(f"the watchers on each processor held up over {LATE * 1000:.0f} ms: {len(stalls)} times, "
               f"longest {max((b - a for _, a, b in stalls), default=0) * 1000:.1f} ms")
     for at, dry in underruns:
         last = max((w[0] for w in writes if w[0] < at), default=at)
