@@ -202,10 +202,11 @@ def main():
             game = subprocess.Popen([str(game_binary)], cwd=scratch / "data", env=env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         os.environ["DISPLAY"] = x_server.display
-        stall_logs = [scratch / f"stalls-{cpu}.log" for cpu in sorted(os.sched_getaffinity(0))]
+        cpus = sorted(os.sched_getaffinity(0))
+        stall_logs = [scratch / f"stalls-{cpu}.log" for cpu in cpus]
         watchers = [subprocess.Popen([sys.executable, session.__file__, "watch", str(cpu),
                                       str(seconds + 90), str(log)])
-                    for cpu, log in zip(sorted(os.sched_getaffinity(0)), stall_logs)]
+                    for cpu, log in zip(cpus, stall_logs)]
         load_before = open("/proc/loadavg").read().split()[:3]
         session.drive(seconds, str(scratch / "keys.log"), "-")
         load_after = open("/proc/loadavg").read().split()[:3]
@@ -253,9 +254,7 @@ def main():
                 print(f"  {length * 1000:.1f} ms at {times[at] - times[0]:.1f} s: " +
                       (", ".join(f"cpu{cpu} held {hold * 1000:.0f} ms" for cpu, hold in holds)
                        if holds else "no processor held up"))
-        print(f"the watchers on each processor held up over {session.LATE * 1000:.0f} ms: "
-              f"{len(stalls)} times, longest "
-              f"{max((end - start for _, start, end in stalls), default=0) * 1000:.1f} ms")
+        print(session.describe_stalls(stalls))
         print(f"the game's own quiet (silences inside sound while its loop was stopped): "
               f"{len(silences) - len(gaps)}")
         print(f"load: {' '.join(load_before)} as the play began, {' '.join(load_after)} as it "

@@ -117,6 +117,11 @@ def read_stalls(paths):
     return stalls
 
 
+def describe_stalls(stalls):
+    return (f"the watchers on each processor held up over {LATE * 1000:.0f} ms: {len(stalls)} times, "
+            f"longest {max((b - a for _, a, b in stalls), default=0) * 1000:.1f} ms")
+
+
 def read_observer(path):
     hw, writes, plays, underruns = None, [], [], []
     with open(path) as log:
@@ -159,8 +164,7 @@ def analyse(key_log, observer_log, laser_length, stall_logs):
           f"least queued when a block arrived {least:.1f} ms")
     if stall_logs:
         stalls = read_stalls(stall_logs)
-        print(f"the watchers on each processor held up over {LATE * 1000:.0f} ms: {len(stalls)} times, "
-              f"longest {max((b - a for _, a, b in stalls), default=0) * 1000:.1f} ms")
+        print(describe_stalls(stalls))
     for at, dry in underruns:
         last = max((w[0] for w in writes if w[0] < at), default=at)
         line = f"  underrun at {at - writes[0][0]:.1f} s: dry {dry:.1f} ms, {(at - last) * 1000:.1f} ms after the block before"
